@@ -1,0 +1,67 @@
+#include "zodade.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+static int capacity_ok(size_t destMax)
+{
+    return destMax != 0 && destMax <= ZODADE_MAX_SIZE;
+}
+
+int memset_s(void *dest, size_t destMax, int c, size_t count)
+{
+    if (dest == NULL)
+        return ZODADE_EINVAL;
+    if (!capacity_ok(destMax))
+        return ZODADE_ERANGE;
+    if (count > destMax) {
+        memset(dest, c, destMax);
+        return ZODADE_ERANGE_AND_RESET;
+    }
+    memset(dest, c, count);
+    return ZODADE_EOK;
+}
+
+/* The output limit: at most maxCount characters and room for the NUL. */
+static size_t output_limit(size_t destMax, size_t maxCount)
+{
+    return maxCount < destMax - 1 ? maxCount : destMax - 1;
+}
+
+static int copy_string(char *dest, size_t limit, const char *source)
+{
+    if (source == NULL)
+        return -1;
+    /* strnlen looks at most one byte past the limit, so an over-long or
+     * unterminated source is never read far. */
+    size_t length = strnlen(source, limit + 1);
+    if (length > limit)
+        return -1;
+    memcpy(dest, source, length);
+    dest[length] = '\0';
+    return (int)length;
+}
+
+int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, ...)
+{
+    if (dest == NULL || !capacity_ok(destMax))
+        return -1;
+    int written = -1;
+    if (format != NULL) {
+        size_t limit = output_limit(destMax, maxCount);
+        va_list args;
+        va_start(args, format);
+        if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+            written = copy_string(dest, limit, va_arg(args, const char *));
+        } else {
+            int full = vsnprintf(dest, limit + 1, format, args);
+            if (full >= 0 && (size_t)full <= limit)
+                written = full;
+        }
+        va_end(args);
+    }
+    if (written < 0)
+        dest[0] = '\0';
+    return written;
+}

@@ -1,0 +1,300 @@
+#include "zure_string.h"
+
+#include <ctype.h>
+#include <libgen.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+
+#include "kavo_log.h"
+#include "zodade.h"
+
+namespace {
+
+// The line numbers in failure logs are fixed identifiers of the call sites,
+// which log readers and tools match on; they must not follow the source.
+constexpr int kLineCountFill = 193;
+constexpr int kLineCountCopy = 194;
+constexpr int kLineCopyFill = 222;
+constexpr int kLineCopyCopy = 223;
+constexpr int kLineSplitFill = 265;
+constexpr int kLineUpperParam = 300;
+
+constexpr int kLogErr = 3;
+constexpr int kBootChannel = 0;
+
+constexpr char kFillFailed[] = "memset failed: %s, line: %d";
+constexpr char kCopyFailed[] = "snprintf failed: %s, line: %d";
+constexpr char kParamError[] = "[BOOT][RIZ_COMMON][ERROR][%s:%d]: %s:param error";
+
+// <ctype.h> takes an unsigned char value (or EOF); a plain char may be negative.
+inline bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+inline bool is_digit(char c) { return isdigit(static_cast<unsigned char>(c)) != 0; }
+inline bool is_alpha(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+struct FreeDeleter {
+    void operator()(void *block) const noexcept { free(block); }
+};
+using HeapChars = std::unique_ptr<char, FreeDeleter>;
+
+// The set of delimiter bytes of one call, built once. NUL is never a member:
+// it ends the string, as it does for strtok_r.
+class DelimiterSet {
+public:
+    explicit DelimiterSet(const char *delim) noexcept
+        : only_member_(delim[0] != '\0' && delim[1] == '\0' ? delim[0] : '\0')
+    {
+        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(delim); *p; ++p)
+            bits_[*p >> 5] |= 1u << (*p & 31);
+    }
+
+    bool contains(char c) const noexcept
+    {
+        unsigned char byte = static_cast<unsigned char>(c);
+        return (bits_[byte >> 5] >> (byte & 31)) & 1u;
+    }
+
+    // Finds the next field at or after `cursor`, as strtok_r would: skips
+    // delimiter bytes, then takes the bytes up to the next delimiter or NUL.
+    // Returns false when only delimiters remain. On success `begin` is the
+    // first byte of the field and the return cursor its end (a delimiter or
+    // the terminating NUL); the string itself is not touched.
+    bool next_field(const char *cursor, const char *&begin, const char *&end) const noexcept
+    {
+        while (contains(*cursor))
+            ++cursor;
+        if (*cursor == '\0')
+            return false;
+        begin = cursor;
+        if (only_member_ != '\0') {
+            end = strchrnul(cursor, only_member_);
+        } else {
+            ++cursor;
+            while (*cursor != '\0' && !contains(*cursor))
+                ++cursor;
+            end = cursor;
+        }
+        return true;
+    }
+
+private:
+    uint32_t bits_[8] = {};
+    char only_member_;  // the member of a one-byte set, else NUL
+
+};
+
+// Fills a fresh buffer of `size` bytes (size >= 1) with zeros and then with
+// the `length` bytes of `source`, logging a failed step under `function` and
+// going on. The last byte is set to NUL whatever the bounded calls did, so
+// the buffer is always a string of at most `length` bytes.
+void fill_copy(char *buffer, size_t size, const char *source, size_t length, const char *function,
+               int fill_line, int copy_line) noexcept
+{
+    if (memset_s(buffer, size, 0, size) != 0)
+        RIZ_SysLog(kLogErr, kFillFailed, function, fill_line);
+    if (snprintf_s(buffer, size, length, "%s", source) == -1)
+        RIZ_SysLog(kLogErr, kCopyFailed, function, copy_line);
+    buffer[length] = '\0';
+}
+
+// Size of a split block: the string area (length + 1) after `fields` + 1
+// pointer slots. False if it does not fit in size_t.
+bool split_block_size(size_t length, size_t fields, size_t &size) noexcept
+{
+    size_t slots;
+    return !__builtin_add_overflow(fields, 1, &slots) &&
+           !__builtin_mul_overflow(slots, sizeof(char *), &slots) &&
+           !__builtin_add_overflow(slots, length, &size) && !__builtin_add_overflow(size, 1, &size);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t RIZ_IsStringEqual(const char *s1, const char *s2) noexcept
+{
+    // strcmp stops at the first difference or the shorter terminator, which
+    // answers the same as comparing lengths first without scanning both.
+    return s1 != nullptr && s2 != nullptr && strcmp(s1, s2) == 0;
+}
+
+int32_t RIZ_IsSpaceString(const char *str) noexcept
+{
+    if (str == nullptr)
+        return 1;
+    while (*str != '\0') {
+        if (!is_space(*str))
+            return 0;
+        ++str;
+    }
+    return 1;
+}
+
+int32_t RIZ_IsDigitString(const char *str) noexcept
+{
+    if (str == nullptr || *str == '\0')
+        return 0;
+    for (; *str != '\0'; ++str)
+        if (!is_digit(*str))
+            return 0;
+    return 1;
+}
+
+int32_t RIZ_IsPostfixString(const char *str, const char *postfix) noexcept
+{
+    if (RIZ_IsSpaceString(str) || RIZ_IsSpaceString(postfix))
+        return 0;
+    size_t length = strlen(str);
+    size_t postfix_length = strlen(postfix);
+    return length >= postfix_length &&
+           memcmp(str + length - postfix_length, postfix, postfix_length) == 0;
+}
+
+int32_t RIZ_IsPrefixString(const char *str, const char *prefix) noexcept
+{
+    if (RIZ_IsSpaceString(str) || RIZ_IsSpaceString(prefix))
+        return 0;
+    // A prefix longer than str differs from it at str's terminator at the
+    // latest, so the comparison never reads past either string.
+    return strncmp(str, prefix, strlen(prefix)) == 0;
+}
+
+int32_t RIZ_StringTrim(char *str) noexcept
+{
+    if (str == nullptr)
+        return -1;
+    if (RIZ_IsSpaceString(str)) {
+        str[0] = '\0';
+        return 0;
+    }
+    // Not blank: there is a first and a last non-whitespace byte.
+    size_t first = 0;
+    while (is_space(str[first]))
+        ++first;
+    size_t last = first + strlen(str + first) - 1;
+    while (is_space(str[last]))
+        --last;
+    size_t kept = last - first + 1;
+    memmove(str, str + first, kept);
+    str[kept] = '\0';
+    return 0;
+}
+
+int32_t RIZ_StringToUpper(char *str, uint32_t len) noexcept
+{
+    if (str == nullptr || len == 0) {
+        // basename may write to its argument, so it gets a copy of the path.
+        char source_path[] = __FILE__;
+        RIZ_LogWrite(kBootChannel, kParamError, basename(source_path), kLineUpperParam,
+                     "RIZ_StringToUpper");
+        return -1;
+    }
+    for (uint32_t i = 0; i < len; ++i)
+        if (is_alpha(str[i]))
+            str[i] = static_cast<char>(toupper(static_cast<unsigned char>(str[i])));
+    return 0;
+}
+
+void RIZ_RemoveLastRn(char *str) noexcept
+{
+    if (str == nullptr)
+        return;
+    size_t length = strlen(str);
+    if (length < 2)
+        return;
+    char *last = str + length - 1;
+    // Two-byte strings look at their last byte only: "\r\n" keeps its CR.
+    if (length > 2 && last[-1] == '\r' && last[0] == '\n') {
+        last[-1] = '\0';
+        last[0] = '\0';
+    } else if (*last == '\n' || *last == '\r') {
+        *last = '\0';
+    }
+}
+
+char *RIZ_GetResourceBuffFromStr(const char *str) noexcept
+{
+    if (str == nullptr)
+        return nullptr;
+    size_t length = strlen(str);
+    char *copy = static_cast<char *>(malloc(length + 1));
+    if (copy == nullptr)
+        return nullptr;
+    fill_copy(copy, length + 1, str, length, "RIZ_GetResourceBuffFromStr", kLineCopyFill,
+              kLineCopyCopy);
+    return copy;
+}
+
+int32_t RIZ_GetStringFieldCount(const char *str, const char *delim, uint32_t *count) noexcept
+{
+    if (str == nullptr || delim == nullptr || count == nullptr)
+        return -1;
+    size_t length = strlen(str);
+    HeapChars copy(static_cast<char *>(malloc(length + 1)));
+    if (!copy)
+        return -1;
+    fill_copy(copy.get(), length + 1, str, length, "RIZ_GetStringFieldCount", kLineCountFill,
+              kLineCountCopy);
+
+    DelimiterSet delimiters(delim);
+    size_t fields = 0;
+    const char *begin;
+    for (const char *cursor = copy.get(); delimiters.next_field(cursor, begin, cursor);)
+        ++fields;
+    if (fields > UINT32_MAX)
+        return -1;
+    *count = static_cast<uint32_t>(fields);
+    return 0;
+}
+
+int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
+                              uint32_t *count) noexcept
+{
+    if (str == nullptr || delim == nullptr || array == nullptr || count == nullptr)
+        return -1;
+    HeapChars work(RIZ_GetResourceBuffFromStr(str));
+    if (!work)
+        return -1;
+    uint32_t counted;
+    if (RIZ_GetStringFieldCount(str, delim, &counted) != 0)
+        return -1;
+    size_t size;
+    if (!split_block_size(strlen(str), counted, size))
+        return -1;
+    HeapChars block(static_cast<char *>(malloc(size)));
+    if (!block)
+        return -1;
+    if (memset_s(block.get(), size, 0, size) != 0)
+        RIZ_SysLog(kLogErr, kFillFailed, "RIZ_TransString2Array", kLineSplitFill);
+
+    // Invariants: fields < counted + 1 slots are in use, and off <= size.
+    // Every slot and string byte written lies inside the block even if the
+    // working copy yields other fields than were counted.
+    char **slots = reinterpret_cast<char **>(block.get());
+    size_t fields = 0;
+    size_t off = (static_cast<size_t>(counted) + 1) * sizeof(char *);
+    DelimiterSet delimiters(delim);
+    const char *begin;
+    const char *end;
+    for (char *cursor = work.get(); delimiters.next_field(cursor, begin, end);) {
+        char *field = const_cast<char *>(begin);
+        cursor = const_cast<char *>(end);
+        if (*cursor != '\0')
+            *cursor++ = '\0';
+        if (fields == counted || off >= size)
+            return -1;
+        char *dest = block.get() + off;
+        int written = snprintf_s(dest, size - off, size - off - 1, "%s", field);
+        if (written <= 0 || static_cast<size_t>(written) > size - off - 1)
+            return -1;
+        slots[fields++] = dest;
+        off += static_cast<size_t>(written) + 1;
+    }
+    slots[fields] = nullptr;
+    *array = reinterpret_cast<char **>(block.release());
+    *count = static_cast<uint32_t>(fields);
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,502 @@
+// Runs the library against this executable's own malloc/free, bounded
+// functions and log functions. The executable comes first in the dynamic
+// linker's lookup scope, so libkavo_string.so binds to the definitions below;
+// unless told to fail they pass every call on to the real implementation.
+#include <dlfcn.h>
+#include <stdarg.h>
+
+#include <string>
+#include <vector>
+
+#include "kavo_log.h"
+#include "test_support.h"
+#include "zodade.h"
+
+extern "C" void *__libc_malloc(size_t size);
+extern "C" void __libc_free(void *block);
+
+namespace {
+
+constexpr size_t kMaxRecords = 64;
+
+struct Call {
+    size_t dest_offset;  // from the start of the allocation that holds dest
+    size_t dest_max;
+    size_t count;
+};
+
+struct LogLine {
+    int level;  // priority of RIZ_SysLog, channel of RIZ_LogWrite
+    char format[96];
+    char text[160];
+};
+
+// What the interposers do and saw. Recording uses fixed arrays only: the
+// recorders run inside malloc and must not allocate.
+struct Recorder {
+    bool armed = false;
+    uint64_t fail_allocations = 0;  // bit k: fail the (k + 1)-th armed call
+    uint64_t fail_fills = 0;
+    uint64_t fail_copies = 0;
+    bool empty_copy_fails = false;  // answer -1 for a copy with maxCount 0
+    bool force_count = false;
+    uint32_t forced_count = 0;
+
+    size_t allocations = 0, fills = 0, copies = 0, sys_logs = 0, log_writes = 0;
+    size_t allocation_sizes[kMaxRecords];
+    void *live[kMaxRecords];
+    size_t live_count = 0;
+    Call fill_calls[kMaxRecords];
+    Call copy_calls[kMaxRecords];
+    LogLine lines[kMaxRecords];
+    size_t line_count = 0;
+};
+
+Recorder recorder;
+
+bool should_fail(uint64_t plan, size_t index)
+{
+    return index < 64 && ((plan >> index) & 1u);
+}
+
+Call describe(const void *dest, size_t dest_max, size_t count)
+{
+    size_t offset = SIZE_MAX;
+    for (size_t i = 0; i < recorder.live_count; ++i) {
+        const char *base = static_cast<const char *>(recorder.live[i]);
+        const char *at = static_cast<const char *>(dest);
+        if (at >= base && (offset == SIZE_MAX || size_t(at - base) < offset))
+            offset = size_t(at - base);
+    }
+    return Call{offset, dest_max, count};
+}
+
+void record_line(int level, const char *format, va_list args)
+{
+    if (recorder.line_count == kMaxRecords)
+        return;
+    LogLine &line = recorder.lines[recorder.line_count++];
+    line.level = level;
+    snprintf(line.format, sizeof line.format, "%s", format ? format : "(null)");
+    if (format)
+        vsnprintf(line.text, sizeof line.text, format, args);
+    else
+        line.text[0] = '\0';
+}
+
+template <typename Function>
+Function real(const char *name)
+{
+    void *symbol = dlsym(RTLD_NEXT, name);
+    if (symbol == nullptr)
+        abort();
+    return reinterpret_cast<Function>(symbol);
+}
+
+// Resolved before main, so that no lookup allocates while a test is armed.
+const auto next_memset_s = real<int (*)(void *, size_t, int, size_t)>("memset_s");
+const auto next_snprintf_s = real<int (*)(char *, size_t, size_t, const char *, ...)>("snprintf_s");
+const auto next_field_count =
+    real<int32_t (*)(const char *, const char *, uint32_t *)>("RIZ_GetStringFieldCount");
+
+}  // namespace
+
+extern "C" {
+
+void *malloc(size_t size)
+{
+    if (!recorder.armed)
+        return __libc_malloc(size);
+    size_t index = recorder.allocations++;
+    if (index < kMaxRecords)
+        recorder.allocation_sizes[index] = size;
+    if (should_fail(recorder.fail_allocations, index))
+        return nullptr;
+    void *block = __libc_malloc(size);
+    if (block != nullptr && recorder.live_count < kMaxRecords)
+        recorder.live[recorder.live_count++] = block;
+    return block;
+}
+
+void free(void *block)
+{
+    for (size_t i = 0; i < recorder.live_count; ++i) {
+        if (recorder.live[i] == block) {
+            recorder.live[i] = recorder.live[--recorder.live_count];
+            break;
+        }
+    }
+    __libc_free(block);
+}
+
+int memset_s(void *dest, size_t destMax, int c, size_t count) noexcept
+{
+    if (recorder.armed) {
+        size_t index = recorder.fills++;
+        if (index < kMaxRecords)
+            recorder.fill_calls[index] = describe(dest, destMax, count);
+        if (should_fail(recorder.fail_fills, index))
+            return ZODADE_ERANGE;
+    }
+    return next_memset_s(dest, destMax, c, count);
+}
+
+int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, ...) noexcept
+{
+    va_list args;
+    va_start(args, format);
+    // The library only ever copies with "%s".
+    const char *source = va_arg(args, const char *);
+    va_end(args);
+    if (recorder.armed) {
+        size_t index = recorder.copies++;
+        if (index < kMaxRecords)
+            recorder.copy_calls[index] = describe(dest, destMax, maxCount);
+        if (should_fail(recorder.fail_copies, index) ||
+            (maxCount == 0 && recorder.empty_copy_fails)) {
+            dest[0] = '\0';
+            return -1;
+        }
+    }
+    return next_snprintf_s(dest, destMax, maxCount, format, source);
+}
+
+int RIZ_SysLog(int priority, const char *format, ...) noexcept
+{
+    ++recorder.sys_logs;
+    va_list args;
+    va_start(args, format);
+    record_line(priority, format, args);
+    va_end(args);
+    return 0;
+}
+
+int RIZ_LogWrite(int channel, const char *format, ...) noexcept
+{
+    ++recorder.log_writes;
+    va_list args;
+    va_start(args, format);
+    record_line(channel, format, args);
+    va_end(args);
+    return 0;
+}
+
+int32_t RIZ_GetStringFieldCount(const char *str, const char *delim, uint32_t *count) noexcept
+{
+    if (recorder.armed && recorder.force_count) {
+        *count = recorder.forced_count;
+        return 0;
+    }
+    return next_field_count(str, delim, count);
+}
+
+}  // extern "C"
+
+namespace {
+
+using kavo_test::expect_block;
+
+constexpr size_t W = sizeof(void *);
+
+struct ExpectedLine {
+    int level;
+    std::string format;
+    std::string text;
+};
+
+const char kFill[] = "memset failed: %s, line: %d";
+const char kCopy[] = "snprintf failed: %s, line: %d";
+
+class FaultInjection : public ::testing::Test {
+protected:
+    void SetUp() override { recorder = Recorder{}; }
+    void TearDown() override { recorder.armed = false; }
+
+    void arm() { recorder.armed = true; }
+    void disarm() { recorder.armed = false; }
+
+    std::vector<ExpectedLine> lines() const
+    {
+        std::vector<ExpectedLine> seen;
+        for (size_t i = 0; i < recorder.line_count; ++i)
+            seen.push_back({recorder.lines[i].level, recorder.lines[i].format, recorder.lines[i].text});
+        return seen;
+    }
+    std::vector<size_t> allocation_sizes() const
+    {
+        return {recorder.allocation_sizes, recorder.allocation_sizes + recorder.allocations};
+    }
+};
+
+bool operator==(const ExpectedLine &a, const ExpectedLine &b)
+{
+    return a.level == b.level && a.format == b.format && a.text == b.text;
+}
+
+bool operator==(const Call &a, const Call &b)
+{
+    return a.dest_offset == b.dest_offset && a.dest_max == b.dest_max && a.count == b.count;
+}
+
+std::ostream &operator<<(std::ostream &out, const ExpectedLine &line)
+{
+    return out << '[' << line.level << "] " << line.text;
+}
+
+std::ostream &operator<<(std::ostream &out, const Call &call)
+{
+    return out << "{+" << call.dest_offset << ", " << call.dest_max << ", " << call.count << '}';
+}
+
+ExpectedLine line(const char *format, const char *function, int number)
+{
+    char text[160];
+    snprintf(text, sizeof text, format, function, number);
+    return {3, format, text};
+}
+
+// The three allocations, the fills and the copies of a split, with the
+// capacities every call gets.
+TEST_F(FaultInjection, SplitMakesItsCallsWithExactCapacities)
+{
+    char **array = nullptr;
+    uint32_t count = 0;
+    arm();
+    const int32_t result = RIZ_TransString2Array("a;b;;c", ";", &array, &count);
+    disarm();
+    ASSERT_EQ(result, 0);
+    const size_t size = 6 + 4 * W + 1;
+    if (W == 4) {
+        EXPECT_EQ(size, 23u);
+    }
+    EXPECT_EQ(allocation_sizes(), (std::vector<size_t>{7, 7, size}));
+    const std::vector<Call> fills(recorder.fill_calls, recorder.fill_calls + recorder.fills);
+    EXPECT_EQ(fills, (std::vector<Call>{{0, 7, 7}, {0, 7, 7}, {0, size, size}}));
+    const size_t area = 4 * W;
+    const std::vector<Call> copies(recorder.copy_calls, recorder.copy_calls + recorder.copies);
+    EXPECT_EQ(copies, (std::vector<Call>{{0, 7, 6},
+                                         {0, 7, 6},
+                                         {area, size - area, size - area - 1},
+                                         {area + 2, size - area - 2, size - area - 3},
+                                         {area + 4, size - area - 4, size - area - 5}}));
+    EXPECT_EQ(count, 3u);
+    expect_block(array, 6, {"a", "b", "c"});
+    EXPECT_EQ(recorder.live_count, 1u);  // the block, now the caller's
+    EXPECT_EQ(recorder.line_count, 0u);
+    free(array);
+    EXPECT_EQ(recorder.live_count, 0u);
+}
+
+TEST_F(FaultInjection, BlockSizeAndOffsetsFollowThePointerWidth)
+{
+    char **array = nullptr;
+    uint32_t count = 0;
+    arm();
+    const int32_t result = RIZ_TransString2Array("ab;c;def", ";", &array, &count);
+    disarm();
+    ASSERT_EQ(result, 0);
+    const size_t size = 8 + 4 * W + 1;
+    if (W == 4) {
+        EXPECT_EQ(size, 25u);
+    }
+    EXPECT_EQ(allocation_sizes().back(), size);
+    const char *base = reinterpret_cast<const char *>(array);
+    EXPECT_EQ(array[0] - base, ptrdiff_t(4 * W));
+    EXPECT_EQ(array[1] - base, ptrdiff_t(4 * W + 3));
+    EXPECT_EQ(array[2] - base, ptrdiff_t(4 * W + 5));
+    // The string area is exactly full: the last field's NUL is the last byte.
+    EXPECT_EQ(array[2] + 4, base + size);
+    expect_block(array, 8, {"ab", "c", "def"});
+    free(array);
+}
+
+// Every allocation of every function, failed one at a time: the call fails,
+// stores nothing, logs nothing and leaves nothing allocated.
+TEST_F(FaultInjection, FailedAllocationsLeakNothingAndStoreNothing)
+{
+    for (size_t k = 0; k < 3; ++k) {
+        recorder = Recorder{};
+        recorder.fail_allocations = uint64_t{1} << k;
+        char **array = reinterpret_cast<char **>(0x1234);
+        uint32_t count = 77;
+        arm();
+        const int32_t result = RIZ_TransString2Array("a;b;;c", ";", &array, &count);
+        disarm();
+        EXPECT_EQ(result, -1) << k;
+        EXPECT_EQ(recorder.allocations, k + 1);
+        EXPECT_EQ(array, reinterpret_cast<char **>(0x1234));
+        EXPECT_EQ(count, 77u);
+        EXPECT_EQ(recorder.live_count, 0u) << "leak after failing allocation " << k;
+        EXPECT_EQ(recorder.line_count, 0u);
+    }
+
+    recorder = Recorder{};
+    recorder.fail_allocations = 3;
+    uint32_t count = 77;
+    arm();
+    const int32_t counted = RIZ_GetStringFieldCount("a;b", ";", &count);
+    const char *copy = RIZ_GetResourceBuffFromStr("a;b");
+    disarm();
+    EXPECT_EQ(counted, -1);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(count, 77u);
+    EXPECT_EQ(recorder.live_count, 0u);
+    EXPECT_EQ(recorder.line_count, 0u);
+}
+
+struct BoundedFailure {
+    const char *what;
+    uint64_t fills;
+    uint64_t copies;
+    int32_t result;
+    std::vector<std::string> fields;  // on success
+    std::vector<ExpectedLine> lines;
+};
+
+// Fills and copies of 'a;b;;c' by ';', failed alone and together. Calls in
+// order: fills 0 working copy, 1 count copy, 2 block; copies 0 working copy,
+// 1 count copy, 2-4 the fields.
+TEST_F(FaultInjection, FailedFillsAndCopiesAreLoggedAndAnswered)
+{
+    const BoundedFailure cases[] = {
+        {"working copy fill", 1u << 0, 0, 0, {"a", "b", "c"},
+         {line(kFill, "RIZ_GetResourceBuffFromStr", 222)}},
+        {"count copy fill", 1u << 1, 0, 0, {"a", "b", "c"},
+         {line(kFill, "RIZ_GetStringFieldCount", 193)}},
+        {"block fill", 1u << 2, 0, 0, {"a", "b", "c"},
+         {line(kFill, "RIZ_TransString2Array", 265)}},
+        {"all fills", 7, 0, 0, {"a", "b", "c"},
+         {line(kFill, "RIZ_GetResourceBuffFromStr", 222),
+          line(kFill, "RIZ_GetStringFieldCount", 193), line(kFill, "RIZ_TransString2Array", 265)}},
+        // An empty working copy yields no field although three were counted.
+        {"working copy copy", 0, 1u << 0, 0, {},
+         {line(kCopy, "RIZ_GetResourceBuffFromStr", 223)}},
+        // Counted none, but the working copy yields three: refused.
+        {"count copy", 0, 1u << 1, -1, {}, {line(kCopy, "RIZ_GetStringFieldCount", 194)}},
+        {"both copies", 0, 3, 0, {},
+         {line(kCopy, "RIZ_GetResourceBuffFromStr", 223),
+          line(kCopy, "RIZ_GetStringFieldCount", 194)}},
+        {"first field copy", 0, 1u << 2, -1, {}, {}},
+        {"last field copy", 0, 1u << 4, -1, {}, {}},
+    };
+    for (const auto &c : cases) {
+        recorder = Recorder{};
+        recorder.fail_fills = c.fills;
+        recorder.fail_copies = c.copies;
+        char **const untouched = reinterpret_cast<char **>(0x1234);
+        char **array = untouched;
+        uint32_t count = 77;
+        arm();
+        const int32_t result = RIZ_TransString2Array("a;b;;c", ";", &array, &count);
+        disarm();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(lines(), c.lines) << c.what;
+        if (result == 0) {
+            ASSERT_EQ(count, c.fields.size()) << c.what;
+            for (size_t k = 0; k < count; ++k)
+                EXPECT_STREQ(array[k], c.fields[k].c_str()) << c.what;
+            EXPECT_EQ(array[count], nullptr) << c.what;
+            EXPECT_EQ(recorder.live_count, 1u) << c.what;
+            free(array);
+        } else {
+            EXPECT_EQ(array, untouched) << c.what;
+            EXPECT_EQ(count, 77u) << c.what;
+        }
+        EXPECT_EQ(recorder.live_count, 0u) << "leak: " << c.what;
+    }
+}
+
+TEST_F(FaultInjection, CopyAndCountLogTheirOwnFailures)
+{
+    recorder.fail_fills = 1;
+    recorder.fail_copies = 2;
+    arm();
+    char *copy = RIZ_GetResourceBuffFromStr("hello");
+    uint32_t count = 0;
+    const int32_t result = RIZ_GetStringFieldCount("a b", " ", &count);
+    disarm();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "hello");  // the fill failed, the copy did not
+    free(copy);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(count, 0u);  // counted on the empty copy the failed call left
+    EXPECT_EQ(lines(), (std::vector<ExpectedLine>{line(kFill, "RIZ_GetResourceBuffFromStr", 222),
+                                                  line(kCopy, "RIZ_GetStringFieldCount", 194)}));
+    EXPECT_EQ(recorder.live_count, 0u);
+}
+
+// Empty input copies with maxCount 0; a bounded copy that refuses that is
+// logged, and the zero fill still gives an empty copy and no field.
+TEST_F(FaultInjection, EmptyInputWhenZeroLengthCopiesFail)
+{
+    recorder.empty_copy_fails = true;
+    char **array = nullptr;
+    uint32_t count = 77;
+    arm();
+    const int32_t result = RIZ_TransString2Array("", ";", &array, &count);
+    disarm();
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(count, 0u);
+    expect_block(array, 0, {});
+    EXPECT_EQ(lines(), (std::vector<ExpectedLine>{line(kCopy, "RIZ_GetResourceBuffFromStr", 223),
+                                                  line(kCopy, "RIZ_GetStringFieldCount", 194)}));
+    free(array);
+    EXPECT_EQ(recorder.live_count, 0u);
+}
+
+struct CountMismatch {
+    uint32_t forced;
+    int32_t result;
+};
+
+// The split never trusts the count beyond the block: too few counted fields
+// (or a block size that would wrap) fail cleanly, too many leave a shorter
+// table.
+TEST_F(FaultInjection, SplitSurvivesAWrongCount)
+{
+    const CountMismatch cases[] = {{0, -1}, {2, -1}, {3, 0}, {5, 0}, {UINT32_MAX, -1}};
+    for (const auto &c : cases) {
+        recorder = Recorder{};
+        recorder.force_count = true;
+        recorder.forced_count = c.forced;
+        char **array = reinterpret_cast<char **>(0x1234);
+        uint32_t count = 77;
+        arm();
+        const int32_t result = RIZ_TransString2Array("a;b;;c", ";", &array, &count);
+        disarm();
+        EXPECT_EQ(result, c.result) << c.forced;
+        if (c.result == 0) {
+            EXPECT_EQ(count, 3u);
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_STREQ(array[k], std::string(1, "abc"[k]).c_str());
+            EXPECT_EQ(array[3], nullptr);
+            free(array);
+        } else {
+            EXPECT_EQ(array, reinterpret_cast<char **>(0x1234));
+            EXPECT_EQ(count, 77u);
+        }
+        EXPECT_EQ(recorder.live_count, 0u) << "leak with count " << c.forced;
+    }
+}
+
+TEST_F(FaultInjection, ToUpperLogsItsParameterErrorOnce)
+{
+    char buffer[] = "abc";
+    uint32_t count;
+    arm();
+    const int32_t results[] = {RIZ_StringToUpper(buffer, 0), RIZ_StringToUpper(nullptr, 3),
+                               RIZ_StringTrim(nullptr), RIZ_GetStringFieldCount(nullptr, ";", &count)};
+    RIZ_RemoveLastRn(nullptr);
+    disarm();
+    for (int32_t result : results)
+        EXPECT_EQ(result, -1);
+    EXPECT_STREQ(buffer, "abc");
+    const ExpectedLine expected{0, "[BOOT][RIZ_COMMON][ERROR][%s:%d]: %s:param error",
+                                "[BOOT][RIZ_COMMON][ERROR][zure_string.cpp:300]: "
+                                "RIZ_StringToUpper:param error"};
+    EXPECT_EQ(lines(), (std::vector<ExpectedLine>{expected, expected}));
+    EXPECT_EQ(recorder.log_writes, 2u);
+    EXPECT_EQ(recorder.sys_logs, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The stand-in platform libraries: bounds and answers of the bounded
+// functions, and one line through the log library.
+#include <gtest/gtest.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "kavo_log.h"
+#include "zodade.h"
+
+namespace {
+
+constexpr char kGuard = '\x5a';
+
+struct Buffer {
+    char bytes[16];
+    Buffer() { memset(bytes, kGuard, sizeof bytes); }
+    std::string str() const { return std::string(bytes, sizeof bytes); }
+};
+
+std::string guarded(const std::string &head)
+{
+    return head + std::string(16 - head.size(), kGuard);
+}
+
+struct FillCase {
+    bool null_dest;
+    size_t dest_max;
+    size_t count;
+    int result;
+    std::string after;
+};
+
+TEST(MemsetS, BoundsAndCodes)
+{
+    const FillCase cases[] = {
+        {false, 8, 8, ZODADE_EOK, guarded(std::string(8, 'x'))},
+        {false, 8, 3, ZODADE_EOK, guarded("xxx")},
+        {false, 8, 0, ZODADE_EOK, guarded("")},
+        {false, 8, 9, ZODADE_ERANGE_AND_RESET, guarded(std::string(8, 'x'))},
+        {false, 0, 0, ZODADE_ERANGE, guarded("")},
+        {false, ZODADE_MAX_SIZE + 1, 4, ZODADE_ERANGE, guarded("")},
+        {false, SIZE_MAX, 4, ZODADE_ERANGE, guarded("")},
+        {true, 8, 8, ZODADE_EINVAL, guarded("")},
+    };
+    for (const auto &c : cases) {
+        Buffer buffer;
+        EXPECT_EQ(memset_s(c.null_dest ? nullptr : buffer.bytes, c.dest_max, 'x', c.count), c.result)
+            << c.dest_max << '/' << c.count;
+        EXPECT_EQ(buffer.str(), c.after) << c.dest_max << '/' << c.count;
+    }
+}
+
+struct CopyCase {
+    size_t dest_max;
+    size_t max_count;
+    const char *source;
+    int result;
+    std::string after;
+};
+
+// The "%s" fast path and the general path must answer alike, so every case
+// runs through both.
+TEST(SnprintfS, BoundsAndTruncation)
+{
+    const CopyCase cases[] = {
+        {8, 7, "abc", 3, guarded(std::string("abc\0", 4))},
+        {4, 3, "abc", 3, guarded(std::string("abc\0", 4))},
+        {4, 3, "abcd", -1, guarded(std::string("\0", 1))},  // over destMax - 1
+        {8, 2, "abc", -1, guarded(std::string("\0", 1))},   // over maxCount
+        {8, 100, "abcdefg", 7, guarded(std::string("abcdefg\0", 8))},
+        {8, 0, "", 0, guarded(std::string("\0", 1))},
+        {8, 0, "a", -1, guarded(std::string("\0", 1))},
+        {1, 0, "", 0, guarded(std::string("\0", 1))},
+        {1, 5, "a", -1, guarded(std::string("\0", 1))},
+        {0, 5, "a", -1, guarded("")},
+        {ZODADE_MAX_SIZE + 1, 5, "a", -1, guarded("")},
+    };
+    for (const auto &c : cases) {
+        Buffer fast, general;
+        EXPECT_EQ(snprintf_s(fast.bytes, c.dest_max, c.max_count, "%s", c.source), c.result)
+            << c.source << ' ' << c.dest_max << '/' << c.max_count;
+        EXPECT_EQ(fast.str(), c.after) << c.source;
+        EXPECT_EQ(snprintf_s(general.bytes, c.dest_max, c.max_count, "%s%s", c.source, ""),
+                  c.result)
+            << c.source;
+        // A refused general format may leave bytes after the empty string,
+        // but never at or past destMax.
+        const size_t bound = std::min(c.dest_max, sizeof general.bytes);
+        EXPECT_EQ(general.str().substr(bound), c.after.substr(bound)) << c.source;
+        if (c.dest_max > 0 && c.dest_max <= ZODADE_MAX_SIZE) {
+            EXPECT_STREQ(general.bytes, fast.bytes) << c.source;
+        }
+    }
+}
+
+TEST(SnprintfS, FormatsAndRejectsNulls)
+{
+    Buffer buffer;
+    EXPECT_EQ(snprintf_s(buffer.bytes, sizeof buffer.bytes, 15, "%s=%d", "x", 42), 4);
+    EXPECT_STREQ(buffer.bytes, "x=42");
+    EXPECT_EQ(snprintf_s(nullptr, 8, 7, "%s", "a"), -1);
+    EXPECT_EQ(snprintf_s(buffer.bytes, 8, 7, nullptr), -1);
+    EXPECT_EQ(buffer.bytes[0], '\0');
+    Buffer null_source;
+    const char *volatile no_string = nullptr;  // hidden from the format checker
+    EXPECT_EQ(snprintf_s(null_source.bytes, 8, 7, "%s", no_string), -1);
+    EXPECT_EQ(null_source.bytes[0], '\0');
+}
+
+// An unterminated source longer than the limit is refused without reading
+// past limit + 1 bytes.
+TEST(SnprintfS, ReadsNoFurtherThanTheLimitNeeds)
+{
+    const char unterminated[4] = {'a', 'b', 'c', 'd'};
+    Buffer buffer;
+    EXPECT_EQ(snprintf_s(buffer.bytes, 4, 3, "%s", unterminated), -1);
+    EXPECT_EQ(buffer.bytes[0], '\0');
+}
+
+// Captures standard error while syslog also writes there (LOG_PERROR).
+class LogCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        capture_ = tmpfile();
+        ASSERT_NE(capture_, nullptr);
+        dup2(fileno(capture_), STDERR_FILENO);
+        openlog("kavo_test", LOG_PERROR, LOG_USER);
+    }
+    void TearDown() override
+    {
+        closelog();
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        fclose(capture_);
+    }
+    std::string captured()
+    {
+        fflush(stderr);
+        std::string text;
+        rewind(capture_);
+        for (int c; (c = fgetc(capture_)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    }
+
+    int saved_ = -1;
+    FILE *capture_ = nullptr;
+};
+
+TEST_F(LogCapture, WritesOneFormattedLine)
+{
+    EXPECT_EQ(RIZ_SysLog(LOG_ERR, "memset failed: %s, line: %d", "RIZ_Example", 42), 0);
+    EXPECT_EQ(captured(), "kavo_test: memset failed: RIZ_Example, line: 42\n");
+}
+
+TEST_F(LogCapture, NullFormatWritesNothing)
+{
+    EXPECT_EQ(RIZ_SysLog(LOG_ERR, nullptr), -1);
+    EXPECT_EQ(RIZ_LogWrite(0, nullptr), -1);
+    EXPECT_EQ(captured(), "");
+}
+
+// With only LOG_ERR let through, the lines that arrive are exactly those
+// logged at LOG_ERR: channel lines, and priorities that are not a level
+// syslog may pass on (LOG_EMERG above all).
+TEST_F(LogCapture, EmergencyAndBadPrioritiesAreLoggedAsErrors)
+{
+    const int saved_mask = setlogmask(LOG_MASK(LOG_ERR));
+    EXPECT_EQ(RIZ_LogWrite(0, "[%s:%d]", "f.c", 1), 0);
+    EXPECT_EQ(RIZ_LogWrite(99, "b"), 0);
+    EXPECT_EQ(RIZ_SysLog(LOG_EMERG, "c"), 0);
+    EXPECT_EQ(RIZ_SysLog(-5, "d"), 0);
+    EXPECT_EQ(RIZ_SysLog(LOG_USER | LOG_INFO, "e"), 0);
+    EXPECT_EQ(RIZ_SysLog(LOG_INFO, "not at LOG_ERR"), 0);
+    EXPECT_EQ(RIZ_SysLog(LOG_ALERT, "not at LOG_ERR either"), 0);
+    setlogmask(saved_mask);
+    EXPECT_EQ(captured(),
+              "kavo_test: [f.c:1]\nkavo_test: b\nkavo_test: c\nkavo_test: d\nkavo_test: e\n");
+}
+
+}  // namespace
