@@ -1,0 +1,31 @@
+#!/bin/bash
+# Runs every check: the suite on the host and on armhf under qemu-arm.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh build test || exit 1
+jobs=$(nproc)
+passed=0 failed=0 failed_stages=()
+
+stage() {
+  local name=$1; shift
+  echo "=== $name"
+  local start=$SECONDS
+  if "$@"; then
+    passed=$((passed + 1)); echo "=== $name: ok ($((SECONDS - start)) s)"
+  else
+    failed=$((failed + 1)); failed_stages+=("$name"); echo "=== $name: FAILED"
+  fi
+}
+
+suite() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" &&
+    ctest --preset "$1" -j "$jobs"
+}
+
+stage "host suite" suite host
+stage "armhf suite (qemu-arm)" suite armhf
+
+echo
+[ $failed -eq 0 ] || echo "failed stages: ${failed_stages[*]}"
+echo "stages: $passed passed, $failed failed"
+[ $failed -eq 0 ]
