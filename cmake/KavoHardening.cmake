@@ -9,6 +9,10 @@ elseif(KAVO_SANITIZE STREQUAL "thread")
 elseif(NOT KAVO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KAVO_SANITIZE must be address, thread or empty")
 endif()
+if(KAVO_BUILD_FUZZ)
+  # Coverage for libFuzzer in every object, the library included.
+  list(APPEND kavo_sanitizer_flags -fsanitize=fuzzer-no-link)
+endif()
 add_compile_options(${kavo_sanitizer_flags})
 add_link_options(${kavo_sanitizer_flags})
 

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Runs every check: the suite on the host and on armhf under qemu-arm.
+# Runs every check: the suite on the host, on armhf under qemu-arm and under
+# the sanitizers, valgrind memcheck, static analysis and fuzzing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test || exit 1
@@ -22,8 +23,17 @@ suite() {
     ctest --preset "$1" -j "$jobs"
 }
 
+memcheck() {
+  ctest --test-dir build/host -T memcheck -LE elf -j "$jobs" --output-on-failure
+}
+
 stage "host suite" suite host
 stage "armhf suite (qemu-arm)" suite armhf
+stage "asan+ubsan suite" suite asan
+stage "tsan suite" suite tsan
+stage "valgrind memcheck (host)" memcheck
+stage "static analysis" scripts/lint.sh
+stage "fuzzing" scripts/fuzz.sh 30
 
 echo
 [ $failed -eq 0 ] || echo "failed stages: ${failed_stages[*]}"

@@ -13,9 +13,22 @@ using kavo_test::GuardedBuffer;
 
 namespace {
 
+// Loads a locale object by way of setlocale: glibc's newlocale leaks its
+// copy of LOCPATH, which the leak checkers would report. Called while the
+// process has one thread, and leaves the global locale at "C".
+locale_t load_locale(const char *name)
+{
+    if (setlocale(LC_ALL, name) == nullptr)
+        return nullptr;
+    locale_t loaded = duplocale(LC_GLOBAL_LOCALE);
+    setlocale(LC_ALL, "C");
+    return loaded;
+}
+
+// Makes a loaded locale the calling thread's for the object's lifetime.
 class ThreadLocale {
 public:
-    explicit ThreadLocale(const char *name) : locale_(newlocale(LC_ALL_MASK, name, nullptr))
+    explicit ThreadLocale(locale_t locale) : locale_(locale)
     {
         if (locale_ != nullptr)
             previous_ = uselocale(locale_);
@@ -51,10 +64,11 @@ Answers classify_nbsp()
 // "C": the same bytes are classified differently in each at the same time.
 TEST(Locale, WhitespaceFollowsTheCallingThread)
 {
+    const locale_t nbsp_locale = load_locale("de_DE.ISO-8859-1@nbsp");
     Answers in_locale{}, in_c{};
     bool loaded = false;
     std::thread other([&] {
-        ThreadLocale nbsp("de_DE.ISO-8859-1@nbsp");
+        ThreadLocale nbsp(nbsp_locale);
         loaded = nbsp.ok();
         if (loaded)
             in_locale = classify_nbsp();
@@ -80,7 +94,7 @@ TEST(Locale, UpperCasingFollowsTheCallingThread)
     ASSERT_EQ(RIZ_StringToUpper(in_c.get(), 6), 0);
     EXPECT_EQ(in_c.data, in_c.expected(std::string("\xe9T\xe9 \xff\xdf", 7)));
 
-    ThreadLocale german("de_DE.ISO-8859-1");
+    ThreadLocale german(load_locale("de_DE.ISO-8859-1"));
     ASSERT_TRUE(german.ok()) << "compiled test locales missing; is LOCPATH set?";
     GuardedBuffer in_german(latin1);
     ASSERT_EQ(RIZ_StringToUpper(in_german.get(), 6), 0);

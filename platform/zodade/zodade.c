@@ -47,20 +47,22 @@ int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, 
 {
     if (dest == NULL || !capacity_ok(destMax))
         return -1;
-    int written = -1;
-    if (format != NULL) {
-        size_t limit = output_limit(destMax, maxCount);
-        va_list args;
-        va_start(args, format);
-        if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
-            written = copy_string(dest, limit, va_arg(args, const char *));
-        } else {
-            int full = vsnprintf(dest, limit + 1, format, args);
-            if (full >= 0 && (size_t)full <= limit)
-                written = full;
-        }
-        va_end(args);
+    if (format == NULL) {
+        dest[0] = '\0';
+        return -1;
     }
+    size_t limit = output_limit(destMax, maxCount);
+    int written = -1;
+    va_list args;
+    va_start(args, format);
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        written = copy_string(dest, limit, va_arg(args, const char *));
+    } else {
+        int full = vsnprintf(dest, limit + 1, format, args);
+        if (full >= 0 && (size_t)full <= limit)
+            written = full;
+    }
+    va_end(args);
     if (written < 0)
         dest[0] = '\0';
     return written;

@@ -28,6 +28,9 @@ constexpr char kFillFailed[] = "memset failed: %s, line: %d";
 constexpr char kCopyFailed[] = "snprintf failed: %s, line: %d";
 constexpr char kParamError[] = "[BOOT][RIZ_COMMON][ERROR][%s:%d]: %s:param error";
 
+// Predicates answer exactly 1 or 0.
+constexpr int32_t answer(bool yes) { return yes ? 1 : 0; }
+
 // <ctype.h> takes an unsigned char value (or EOF); a plain char may be negative.
 inline bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 inline bool is_digit(char c) { return isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -45,14 +48,14 @@ public:
     explicit DelimiterSet(const char *delim) noexcept
         : only_member_(delim[0] != '\0' && delim[1] == '\0' ? delim[0] : '\0')
     {
-        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(delim); *p; ++p)
+        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(delim); *p != 0; ++p)
             bits_[*p >> 5] |= 1u << (*p & 31);
     }
 
     bool contains(char c) const noexcept
     {
         unsigned char byte = static_cast<unsigned char>(c);
-        return (bits_[byte >> 5] >> (byte & 31)) & 1u;
+        return ((bits_[byte >> 5] >> (byte & 31)) & 1u) != 0;
     }
 
     // Finds the next field at or after `cursor`, as strtok_r would: skips
@@ -116,7 +119,7 @@ int32_t RIZ_IsStringEqual(const char *s1, const char *s2) noexcept
 {
     // strcmp stops at the first difference or the shorter terminator, which
     // answers the same as comparing lengths first without scanning both.
-    return s1 != nullptr && s2 != nullptr && strcmp(s1, s2) == 0;
+    return answer(s1 != nullptr && s2 != nullptr && strcmp(s1, s2) == 0);
 }
 
 int32_t RIZ_IsSpaceString(const char *str) noexcept
@@ -143,28 +146,28 @@ int32_t RIZ_IsDigitString(const char *str) noexcept
 
 int32_t RIZ_IsPostfixString(const char *str, const char *postfix) noexcept
 {
-    if (RIZ_IsSpaceString(str) || RIZ_IsSpaceString(postfix))
+    if (RIZ_IsSpaceString(str) == 1 || RIZ_IsSpaceString(postfix) == 1)
         return 0;
     size_t length = strlen(str);
     size_t postfix_length = strlen(postfix);
-    return length >= postfix_length &&
-           memcmp(str + length - postfix_length, postfix, postfix_length) == 0;
+    return answer(length >= postfix_length &&
+                  memcmp(str + length - postfix_length, postfix, postfix_length) == 0);
 }
 
 int32_t RIZ_IsPrefixString(const char *str, const char *prefix) noexcept
 {
-    if (RIZ_IsSpaceString(str) || RIZ_IsSpaceString(prefix))
+    if (RIZ_IsSpaceString(str) == 1 || RIZ_IsSpaceString(prefix) == 1)
         return 0;
     // A prefix longer than str differs from it at str's terminator at the
     // latest, so the comparison never reads past either string.
-    return strncmp(str, prefix, strlen(prefix)) == 0;
+    return answer(strncmp(str, prefix, strlen(prefix)) == 0);
 }
 
 int32_t RIZ_StringTrim(char *str) noexcept
 {
     if (str == nullptr)
         return -1;
-    if (RIZ_IsSpaceString(str)) {
+    if (RIZ_IsSpaceString(str) == 1) {
         str[0] = '\0';
         return 0;
     }

@@ -1,0 +1,62 @@
+// Inputs of 16 MiB. A pass that is quadratic in the length (or in the number
+// of fields) would not finish within the test's time-out.
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+constexpr size_t kBig = 16u << 20;
+
+TEST(BigInput, SplitsTwoMebiFields)
+{
+    // 2 Mi fields of seven bytes, each followed by ';': 16 MiB in all.
+    const size_t fields = 2u << 20;
+    std::string input;
+    input.reserve(kBig);
+    for (size_t i = 0; i < fields; ++i) {
+        char field[9];
+        snprintf(field, sizeof field, "%07zu;", i % 10000000);
+        input += field;
+    }
+    ASSERT_EQ(input.size(), kBig);
+
+    uint32_t counted = 0;
+    ASSERT_EQ(RIZ_GetStringFieldCount(input.c_str(), ";", &counted), 0);
+    EXPECT_EQ(counted, fields);
+    char **array = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(RIZ_TransString2Array(input.c_str(), ";", &array, &count), 0);
+    ASSERT_EQ(count, fields);
+    const char *area = reinterpret_cast<const char *>(array + fields + 1);
+    // Fields are packed at eight-byte steps: seven bytes and a NUL.
+    for (size_t i = 0; i < fields; i += 4099) {
+        char expected[8];
+        snprintf(expected, sizeof expected, "%07zu", i % 10000000);
+        ASSERT_EQ(array[i], area + 8 * i);
+        ASSERT_STREQ(array[i], expected);
+    }
+    EXPECT_STREQ(array[fields - 1], "2097151");
+    EXPECT_EQ(array[fields], nullptr);
+    EXPECT_EQ(area[kBig], '\0');
+    free(array);
+}
+
+TEST(BigInput, TrimsBlankPadding)
+{
+    std::string input(kBig, ' ');
+    input[kBig / 2] = 'x';
+    input[kBig / 2 + 1] = '\t';
+    input[kBig / 2 + 2] = 'y';
+    input[0] = '\t';
+    input[kBig - 1] = '\n';
+    ASSERT_EQ(RIZ_StringTrim(&input[0]), 0);
+    EXPECT_STREQ(input.c_str(), "x\ty");
+
+    std::string blank(kBig, ' ');
+    ASSERT_EQ(RIZ_StringTrim(&blank[0]), 0);
+    EXPECT_EQ(blank[0], '\0');
+    EXPECT_EQ(blank[1], ' ');
+}
+
+}  // namespace
