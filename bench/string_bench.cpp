@@ -54,6 +54,27 @@ void split_ours(benchmark::State &state, const SplitInput *input)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input->text.size()));
 }
 
+// The split's two helpers on their own, to see where its time goes.
+void copy_ours(benchmark::State &state, const SplitInput *input)
+{
+    for (auto _ : state) {
+        char *copy = RIZ_GetResourceBuffFromStr(input->text.c_str());
+        benchmark::DoNotOptimize(copy);
+        free(copy);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input->text.size()));
+}
+
+void count_ours(benchmark::State &state, const SplitInput *input)
+{
+    for (auto _ : state) {
+        uint32_t count = 0;
+        RIZ_GetStringFieldCount(input->text.c_str(), input->delimiters, &count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input->text.size()));
+}
+
 void split_glib(benchmark::State &state, const SplitInput *input)
 {
     for (auto _ : state) {
@@ -166,6 +187,8 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("split/glib/" + name).c_str(), split_glib, &input);
         if (strlen(input.delimiters) == 1)
             benchmark::RegisterBenchmark(("split/floor/" + name).c_str(), split_floor, &input);
+        benchmark::RegisterBenchmark(("copy/ours/" + name).c_str(), copy_ours, &input);
+        benchmark::RegisterBenchmark(("count/ours/" + name).c_str(), count_ours, &input);
     }
     struct Sized {
         const char *name;

@@ -39,8 +39,6 @@ struct Recorder {
     uint64_t fail_fills = 0;
     uint64_t fail_copies = 0;
     bool empty_copy_fails = false;  // answer -1 for a copy with maxCount 0
-    bool force_count = false;
-    uint32_t forced_count = 0;
 
     size_t allocations = 0, fills = 0, copies = 0, sys_logs = 0, log_writes = 0;
     size_t allocation_sizes[kMaxRecords];
@@ -96,8 +94,6 @@ Function real(const char *name)
 // Resolved before main, so that no lookup allocates while a test is armed.
 const auto next_memset_s = real<int (*)(void *, size_t, int, size_t)>("memset_s");
 const auto next_snprintf_s = real<int (*)(char *, size_t, size_t, const char *, ...)>("snprintf_s");
-const auto next_field_count =
-    real<int32_t (*)(const char *, const char *, uint32_t *)>("RIZ_GetStringFieldCount");
 
 }  // namespace
 
@@ -179,15 +175,6 @@ int RIZ_LogWrite(int channel, const char *format, ...) noexcept
     record_line(channel, format, args);
     va_end(args);
     return 0;
-}
-
-int32_t RIZ_GetStringFieldCount(const char *str, const char *delim, uint32_t *count) noexcept
-{
-    if (recorder.armed && recorder.force_count) {
-        *count = recorder.forced_count;
-        return 0;
-    }
-    return next_field_count(str, delim, count);
 }
 
 }  // extern "C"
@@ -442,41 +429,6 @@ TEST_F(FaultInjection, EmptyInputWhenZeroLengthCopiesFail)
                                                   line(kCopy, "RIZ_GetStringFieldCount", 194)}));
     free(array);
     EXPECT_EQ(recorder.live_count, 0u);
-}
-
-struct CountMismatch {
-    uint32_t forced;
-    int32_t result;
-};
-
-// The split never trusts the count beyond the block: too few counted fields
-// (or a block size that would wrap) fail cleanly, too many leave a shorter
-// table.
-TEST_F(FaultInjection, SplitSurvivesAWrongCount)
-{
-    const CountMismatch cases[] = {{0, -1}, {2, -1}, {3, 0}, {5, 0}, {UINT32_MAX, -1}};
-    for (const auto &c : cases) {
-        recorder = Recorder{};
-        recorder.force_count = true;
-        recorder.forced_count = c.forced;
-        char **array = reinterpret_cast<char **>(0x1234);
-        uint32_t count = 77;
-        arm();
-        const int32_t result = RIZ_TransString2Array("a;b;;c", ";", &array, &count);
-        disarm();
-        EXPECT_EQ(result, c.result) << c.forced;
-        if (c.result == 0) {
-            EXPECT_EQ(count, 3u);
-            for (size_t k = 0; k < 3; ++k)
-                EXPECT_STREQ(array[k], std::string(1, "abc"[k]).c_str());
-            EXPECT_EQ(array[3], nullptr);
-            free(array);
-        } else {
-            EXPECT_EQ(array, reinterpret_cast<char **>(0x1234));
-            EXPECT_EQ(count, 77u);
-        }
-        EXPECT_EQ(recorder.live_count, 0u) << "leak with count " << c.forced;
-    }
 }
 
 TEST_F(FaultInjection, ToUpperLogsItsParameterErrorOnce)

@@ -41,6 +41,42 @@ struct FreeDeleter {
 };
 using HeapChars = std::unique_ptr<char, FreeDeleter>;
 
+// The number of fields in the first `length` bytes of s, which hold no NUL,
+// with one delimiter byte: the bytes that are not the delimiter and start
+// the string or follow one. Sixteen bytes at a time: the compiler maps the
+// vectors to SSE2 or NEON, or to plain words where the target has neither.
+size_t count_single_delimiter_fields(const char *s, size_t length, char delimiter) noexcept
+{
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    constexpr size_t kWidth = sizeof(Bytes);
+    constexpr size_t kStep = 2 * kWidth;
+    // A step adds at most 2 to each lane of the batch counter: 127 steps fit.
+    constexpr int kStepsPerBatch = 127;
+    if (length == 0)
+        return 0;
+    size_t fields = s[0] != delimiter ? 1 : 0;
+    size_t i = 1;
+    Bytes delimiters;
+    memset(&delimiters, static_cast<unsigned char>(delimiter), sizeof delimiters);
+    const auto starts_at = [&](size_t at) {
+        Bytes current;
+        Bytes previous;
+        memcpy(&current, s + at, kWidth);
+        memcpy(&previous, s + at - 1, kWidth);
+        return reinterpret_cast<Bytes>((current != delimiters) & (previous == delimiters));
+    };
+    while (length - i >= kStep) {
+        Bytes batch = {};
+        for (int step = 0; step < kStepsPerBatch && length - i >= kStep; ++step, i += kStep)
+            batch -= starts_at(i) + starts_at(i + kWidth);
+        for (size_t lane = 0; lane < kWidth; ++lane)
+            fields += batch[lane];
+    }
+    for (; i < length; ++i)
+        fields += (s[i] != delimiter && s[i - 1] == delimiter) ? 1 : 0;
+    return fields;
+}
+
 // The set of delimiter bytes of one call, built once. NUL is never a member:
 // it ends the string, as it does for strtok_r.
 class DelimiterSet {
@@ -52,53 +88,104 @@ public:
             bits_[*p >> 5] |= 1u << (*p & 31);
     }
 
+    char only_member() const noexcept { return only_member_; }
+
     bool contains(char c) const noexcept
     {
         unsigned char byte = static_cast<unsigned char>(c);
         return ((bits_[byte >> 5] >> (byte & 31)) & 1u) != 0;
     }
 
-    // Finds the next field at or after `cursor`, as strtok_r would: skips
-    // delimiter bytes, then takes the bytes up to the next delimiter or NUL.
-    // Returns false when only delimiters remain. On success `begin` is the
-    // first byte of the field and the return cursor its end (a delimiter or
-    // the terminating NUL); the string itself is not touched.
-    bool next_field(const char *cursor, const char *&begin, const char *&end) const noexcept
+    // Finds the next field at or after `cursor` in a string whose terminator
+    // is at `limit`, as strtok_r would: skips delimiter bytes, then takes the
+    // bytes up to the next delimiter or the terminator. Returns false when
+    // only delimiters remain. On success `begin` is the first byte of the
+    // field and `end` its end (a delimiter or `limit`); the string itself is
+    // not touched.
+    bool next_field(const char *cursor, const char *limit, const char *&begin,
+                    const char *&end) const noexcept
     {
+        if (only_member_ != '\0') {
+            while (*cursor == only_member_)
+                ++cursor;
+            if (cursor == limit)
+                return false;
+            begin = cursor;
+            const void *found = memchr(cursor + 1, only_member_, static_cast<size_t>(limit - cursor - 1));
+            end = found != nullptr ? static_cast<const char *>(found) : limit;
+            return true;
+        }
         while (contains(*cursor))
             ++cursor;
-        if (*cursor == '\0')
+        if (cursor == limit)
             return false;
         begin = cursor;
-        if (only_member_ != '\0') {
-            end = strchrnul(cursor, only_member_);
-        } else {
+        ++cursor;
+        while (cursor != limit && !contains(*cursor))
             ++cursor;
-            while (*cursor != '\0' && !contains(*cursor))
-                ++cursor;
-            end = cursor;
-        }
+        end = cursor;
         return true;
     }
 
 private:
     uint32_t bits_[8] = {};
     char only_member_;  // the member of a one-byte set, else NUL
-
 };
 
 // Fills a fresh buffer of `size` bytes (size >= 1) with zeros and then with
 // the `length` bytes of `source`, logging a failed step under `function` and
 // going on. The last byte is set to NUL whatever the bounded calls did, so
-// the buffer is always a string of at most `length` bytes.
-void fill_copy(char *buffer, size_t size, const char *source, size_t length, const char *function,
-               int fill_line, int copy_line) noexcept
+// the buffer always holds a string; returns its length, at most `length`.
+size_t fill_copy(char *buffer, size_t size, const char *source, size_t length,
+                 const char *function, int fill_line, int copy_line) noexcept
 {
     if (memset_s(buffer, size, 0, size) != 0)
         RIZ_SysLog(kLogErr, kFillFailed, function, fill_line);
-    if (snprintf_s(buffer, size, length, "%s", source) == -1)
+    const int copied = snprintf_s(buffer, size, length, "%s", source);
+    if (copied == -1)
         RIZ_SysLog(kLogErr, kCopyFailed, function, copy_line);
     buffer[length] = '\0';
+    return static_cast<size_t>(copied) == length ? length : strlen(buffer);
+}
+
+// The copy made by RIZ_GetResourceBuffFromStr, of a string whose length the
+// caller knows already; stores the length of the string the copy holds.
+// Logs under that function's name, as it does its work.
+char *duplicate(const char *str, size_t length, size_t &copied) noexcept
+{
+    char *copy = static_cast<char *>(malloc(length + 1));
+    if (copy == nullptr)
+        return nullptr;
+    copied = fill_copy(copy, length + 1, str, length, "RIZ_GetResourceBuffFromStr", kLineCopyFill,
+                       kLineCopyCopy);
+    return copy;
+}
+
+// The count of RIZ_GetStringFieldCount, of a string whose length the caller
+// knows already, on a private copy. Logs under that function's name, as it
+// does its work. False if the copy cannot be allocated or the count does not
+// fit in 32 bits.
+bool count_fields(const char *str, size_t length, const DelimiterSet &delimiters,
+                  uint32_t &count) noexcept
+{
+    HeapChars copy(static_cast<char *>(malloc(length + 1)));
+    if (!copy)
+        return false;
+    const size_t copied = fill_copy(copy.get(), length + 1, str, length, "RIZ_GetStringFieldCount",
+                                    kLineCountFill, kLineCountCopy);
+    size_t fields = 0;
+    if (delimiters.only_member() != '\0') {
+        fields = count_single_delimiter_fields(copy.get(), copied, delimiters.only_member());
+    } else {
+        const char *begin;
+        const char *limit = copy.get() + copied;
+        for (const char *cursor = copy.get(); delimiters.next_field(cursor, limit, begin, cursor);)
+            ++fields;
+    }
+    if (fields > UINT32_MAX)
+        return false;
+    count = static_cast<uint32_t>(fields);
+    return true;
 }
 
 // Size of a split block: the string area (length + 1) after `fields` + 1
@@ -220,34 +307,18 @@ char *RIZ_GetResourceBuffFromStr(const char *str) noexcept
 {
     if (str == nullptr)
         return nullptr;
-    size_t length = strlen(str);
-    char *copy = static_cast<char *>(malloc(length + 1));
-    if (copy == nullptr)
-        return nullptr;
-    fill_copy(copy, length + 1, str, length, "RIZ_GetResourceBuffFromStr", kLineCopyFill,
-              kLineCopyCopy);
-    return copy;
+    size_t copied;
+    return duplicate(str, strlen(str), copied);
 }
 
 int32_t RIZ_GetStringFieldCount(const char *str, const char *delim, uint32_t *count) noexcept
 {
     if (str == nullptr || delim == nullptr || count == nullptr)
         return -1;
-    size_t length = strlen(str);
-    HeapChars copy(static_cast<char *>(malloc(length + 1)));
-    if (!copy)
+    uint32_t fields;
+    if (!count_fields(str, strlen(str), DelimiterSet(delim), fields))
         return -1;
-    fill_copy(copy.get(), length + 1, str, length, "RIZ_GetStringFieldCount", kLineCountFill,
-              kLineCountCopy);
-
-    DelimiterSet delimiters(delim);
-    size_t fields = 0;
-    const char *begin;
-    for (const char *cursor = copy.get(); delimiters.next_field(cursor, begin, cursor);)
-        ++fields;
-    if (fields > UINT32_MAX)
-        return -1;
-    *count = static_cast<uint32_t>(fields);
+    *count = fields;
     return 0;
 }
 
@@ -256,14 +327,17 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
 {
     if (str == nullptr || delim == nullptr || array == nullptr || count == nullptr)
         return -1;
-    HeapChars work(RIZ_GetResourceBuffFromStr(str));
+    const size_t length = strlen(str);
+    size_t work_length;
+    HeapChars work(duplicate(str, length, work_length));
     if (!work)
         return -1;
+    const DelimiterSet delimiters(delim);
     uint32_t counted;
-    if (RIZ_GetStringFieldCount(str, delim, &counted) != 0)
+    if (!count_fields(str, length, delimiters, counted))
         return -1;
     size_t size;
-    if (!split_block_size(strlen(str), counted, size))
+    if (!split_block_size(length, counted, size))
         return -1;
     HeapChars block(static_cast<char *>(malloc(size)));
     if (!block)
@@ -277,13 +351,13 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     char **slots = reinterpret_cast<char **>(block.get());
     size_t fields = 0;
     size_t off = (static_cast<size_t>(counted) + 1) * sizeof(char *);
-    DelimiterSet delimiters(delim);
     const char *begin;
     const char *end;
-    for (char *cursor = work.get(); delimiters.next_field(cursor, begin, end);) {
+    const char *const limit = work.get() + work_length;
+    for (char *cursor = work.get(); delimiters.next_field(cursor, limit, begin, end);) {
         char *field = const_cast<char *>(begin);
         cursor = const_cast<char *>(end);
-        if (*cursor != '\0')
+        if (cursor != limit)
             *cursor++ = '\0';
         if (fields == counted || off >= size)
             return -1;
