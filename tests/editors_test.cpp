@@ -74,6 +74,19 @@ TEST(StringToUpper, VisitsExactlyLenBytes)
     }
 }
 
+// A long run, NUL bytes inside, through the per-call table.
+TEST(StringToUpper, LongRunsVisitExactlyLenBytes)
+{
+    std::string run, upper;
+    for (int i = 0; i < 300; ++i) {
+        run += std::string("a\0Z-\xe9", 5);
+        upper += std::string("A\0Z-\xe9", 5);
+    }
+    GuardedBuffer buffer(run + "tail");
+    EXPECT_EQ(RIZ_StringToUpper(buffer.get(), static_cast<uint32_t>(run.size())), 0);
+    EXPECT_EQ(buffer.data, buffer.expected(upper + "tail"));
+}
+
 TEST(StringToUpper, RejectsEmptyRunAndNullUntouched)
 {
     GuardedBuffer buffer("abc"_z);

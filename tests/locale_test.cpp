@@ -102,4 +102,29 @@ TEST(Locale, UpperCasingFollowsTheCallingThread)
     EXPECT_EQ(in_german.data, in_german.expected(std::string("\xc9T\xc9 \xff\xdf", 7)));
 }
 
+// Long runs take another path (a table built per call); it must follow the
+// thread's locale just the same.
+TEST(Locale, LongRunsFollowTheCallingThread)
+{
+    std::string run;
+    std::string in_german_upper;
+    for (int i = 0; i < 400; ++i) {
+        run += "\xe9z\xff";
+        in_german_upper += "\xc9Z\xff";
+    }
+    std::string in_c_upper;
+    for (int i = 0; i < 400; ++i)
+        in_c_upper += "\xe9Z\xff";
+
+    GuardedBuffer in_c(run);
+    ASSERT_EQ(RIZ_StringToUpper(in_c.get(), static_cast<uint32_t>(run.size())), 0);
+    EXPECT_EQ(in_c.data, in_c.expected(in_c_upper));
+
+    ThreadLocale german(load_locale("de_DE.ISO-8859-1"));
+    ASSERT_TRUE(german.ok());
+    GuardedBuffer in_german(run);
+    ASSERT_EQ(RIZ_StringToUpper(in_german.get(), static_cast<uint32_t>(run.size())), 0);
+    EXPECT_EQ(in_german.data, in_german.expected(in_german_upper));
+}
+
 }  // namespace

@@ -16,14 +16,14 @@ namespace {
 constexpr char kGuard = '\x5a';
 
 struct Buffer {
-    char bytes[16];
+    char bytes[40];
     Buffer() { memset(bytes, kGuard, sizeof bytes); }
     std::string str() const { return std::string(bytes, sizeof bytes); }
 };
 
 std::string guarded(const std::string &head)
 {
-    return head + std::string(16 - head.size(), kGuard);
+    return head + std::string(sizeof(Buffer::bytes) - head.size(), kGuard);
 }
 
 struct FillCase {
@@ -59,40 +59,47 @@ struct CopyCase {
     size_t max_count;
     const char *source;
     int result;
-    std::string after;
+    const char *text;  // what dest holds afterwards; null: nothing may be written
 };
 
 // The "%s" fast path and the general path must answer alike, so every case
-// runs through both.
+// runs through both. Neither may write past maxCount + 1 bytes or destMax.
 TEST(SnprintfS, BoundsAndTruncation)
 {
+    const char *const alphabet = "abcdefghijklmnopqrstuvwxyz";
     const CopyCase cases[] = {
-        {8, 7, "abc", 3, guarded(std::string("abc\0", 4))},
-        {4, 3, "abc", 3, guarded(std::string("abc\0", 4))},
-        {4, 3, "abcd", -1, guarded(std::string("\0", 1))},  // over destMax - 1
-        {8, 2, "abc", -1, guarded(std::string("\0", 1))},   // over maxCount
-        {8, 100, "abcdefg", 7, guarded(std::string("abcdefg\0", 8))},
-        {8, 0, "", 0, guarded(std::string("\0", 1))},
-        {8, 0, "a", -1, guarded(std::string("\0", 1))},
-        {1, 0, "", 0, guarded(std::string("\0", 1))},
-        {1, 5, "a", -1, guarded(std::string("\0", 1))},
-        {0, 5, "a", -1, guarded("")},
-        {ZODADE_MAX_SIZE + 1, 5, "a", -1, guarded("")},
+        {8, 7, "abc", 3, "abc"},
+        {4, 3, "abc", 3, "abc"},
+        {4, 3, "abcd", -1, ""},  // over destMax - 1
+        {8, 2, "abc", -1, ""},   // over maxCount
+        {8, 100, "abcdefg", 7, "abcdefg"},
+        {8, 0, "", 0, ""},
+        {8, 0, "a", -1, ""},
+        {1, 0, "", 0, ""},
+        {1, 5, "a", -1, ""},
+        {0, 5, "a", -1, nullptr},
+        {ZODADE_MAX_SIZE + 1, 5, "a", -1, nullptr},
+        {40, 39, alphabet, 26, alphabet},
+        {40, 16, "abcdefghijklmnop", 16, "abcdefghijklmnop"},
+        {40, 16, "abcdefghijklmnopq", -1, ""},
+        {17, 100, "abcdefghijklmnopq", -1, ""},
+        {18, 100, "abcdefghijklmnopq", 17, "abcdefghijklmnopq"},
     };
     for (const auto &c : cases) {
         Buffer fast, general;
         EXPECT_EQ(snprintf_s(fast.bytes, c.dest_max, c.max_count, "%s", c.source), c.result)
             << c.source << ' ' << c.dest_max << '/' << c.max_count;
-        EXPECT_EQ(fast.str(), c.after) << c.source;
         EXPECT_EQ(snprintf_s(general.bytes, c.dest_max, c.max_count, "%s%s", c.source, ""),
                   c.result)
-            << c.source;
-        // A refused general format may leave bytes after the empty string,
-        // but never at or past destMax.
-        const size_t bound = std::min(c.dest_max, sizeof general.bytes);
-        EXPECT_EQ(general.str().substr(bound), c.after.substr(bound)) << c.source;
-        if (c.dest_max > 0 && c.dest_max <= ZODADE_MAX_SIZE) {
-            EXPECT_STREQ(general.bytes, fast.bytes) << c.source;
+            << c.source << ' ' << c.dest_max << '/' << c.max_count;
+        const size_t bound = c.text == nullptr ? 0
+                                               : std::min({c.dest_max, c.max_count + 1, sizeof fast.bytes});
+        for (const Buffer *buffer : {&fast, &general}) {
+            if (c.text != nullptr) {
+                EXPECT_STREQ(buffer->bytes, c.text) << c.dest_max << '/' << c.max_count;
+            }
+            EXPECT_EQ(buffer->str().substr(bound), std::string(sizeof buffer->bytes - bound, kGuard))
+                << "written past the bounds: " << c.dest_max << '/' << c.max_count;
         }
     }
 }

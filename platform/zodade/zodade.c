@@ -33,12 +33,23 @@ static int copy_string(char *dest, size_t limit, const char *source)
 {
     if (source == NULL)
         return -1;
-    /* strnlen looks at most one byte past the limit, so an over-long or
-     * unterminated source is never read far. */
-    size_t length = strnlen(source, limit + 1);
+    /* Short strings, the common case, are copied here byte by byte; longer
+     * ones are measured with strnlen, which looks at most one byte past the
+     * limit, so an over-long or unterminated source is never read far. */
+    size_t length = 0;
+    for (; length < 16; ++length) {
+        if (source[length] == '\0') {
+            dest[length] = '\0';
+            return (int)length;
+        }
+        if (length == limit)
+            return -1;
+        dest[length] = source[length];
+    }
+    length += strnlen(source + length, limit - length + 1);
     if (length > limit)
         return -1;
-    memcpy(dest, source, length);
+    memcpy(dest + 16, source + 16, length - 16);
     dest[length] = '\0';
     return (int)length;
 }

@@ -34,7 +34,25 @@ constexpr int32_t answer(bool yes) { return yes ? 1 : 0; }
 // <ctype.h> takes an unsigned char value (or EOF); a plain char may be negative.
 inline bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 inline bool is_digit(char c) { return isdigit(static_cast<unsigned char>(c)) != 0; }
-inline bool is_alpha(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// The byte itself, or its upper-case mapping if it is a letter.
+inline unsigned char upper_byte(unsigned char byte)
+{
+    return isalpha(byte) != 0 ? static_cast<unsigned char>(toupper(byte)) : byte;
+}
+
+// From this many bytes on, a 256-entry table of upper_byte costs less than
+// two locale lookups per byte.
+constexpr uint32_t kUpperTableThreshold = 512;
+
+// The first byte at or after str that is not whitespace (possibly its NUL).
+template <typename Char>
+Char *skip_space(Char *str)
+{
+    while (is_space(*str))
+        ++str;
+    return str;
+}
 
 struct FreeDeleter {
     void operator()(void *block) const noexcept { free(block); }
@@ -49,15 +67,13 @@ size_t count_single_delimiter_fields(const char *s, size_t length, char delimite
 {
     using Bytes = unsigned char __attribute__((vector_size(16)));
     constexpr size_t kWidth = sizeof(Bytes);
-    constexpr size_t kStep = 2 * kWidth;
-    // A step adds at most 2 to each lane of the batch counter: 127 steps fit.
+    // A batch adds at most 2 per step to each lane of its counter: 127 fit.
     constexpr int kStepsPerBatch = 127;
     if (length == 0)
         return 0;
-    size_t fields = s[0] != delimiter ? 1 : 0;
-    size_t i = 1;
     Bytes delimiters;
     memset(&delimiters, static_cast<unsigned char>(delimiter), sizeof delimiters);
+    // Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
     const auto starts_at = [&](size_t at) {
         Bytes current;
         Bytes previous;
@@ -65,12 +81,34 @@ size_t count_single_delimiter_fields(const char *s, size_t length, char delimite
         memcpy(&previous, s + at - 1, kWidth);
         return reinterpret_cast<Bytes>((current != delimiters) & (previous == delimiters));
     };
-    while (length - i >= kStep) {
-        Bytes batch = {};
-        for (int step = 0; step < kStepsPerBatch && length - i >= kStep; ++step, i += kStep)
-            batch -= starts_at(i) + starts_at(i + kWidth);
+    const auto lane_sum = [](Bytes counter) {
+        size_t sum = 0;
         for (size_t lane = 0; lane < kWidth; ++lane)
-            fields += batch[lane];
+            sum += counter[lane];
+        return sum;
+    };
+
+    size_t fields = s[0] != delimiter ? 1 : 0;
+    size_t i = 1;
+    while (length - i >= 2 * kWidth) {
+        Bytes batch = {};
+        for (int step = 0; step < kStepsPerBatch && length - i >= 2 * kWidth; ++step, i += 2 * kWidth)
+            batch -= starts_at(i) + starts_at(i + kWidth);
+        fields += lane_sum(batch);
+    }
+    if (length - i >= kWidth) {
+        fields += lane_sum(-starts_at(i));
+        i += kWidth;
+    }
+    if (i < length && length > kWidth) {
+        // The last sixteen bytes, without the lanes before i counted above.
+        const size_t last = length - kWidth;
+        Bytes lane_index;
+        for (size_t lane = 0; lane < kWidth; ++lane)
+            lane_index[lane] = static_cast<unsigned char>(lane);
+        const Bytes fresh = reinterpret_cast<Bytes>(lane_index >= static_cast<unsigned char>(i - last));
+        fields += lane_sum(-(starts_at(last) & fresh));
+        i = length;
     }
     for (; i < length; ++i)
         fields += (s[i] != delimiter && s[i - 1] == delimiter) ? 1 : 0;
@@ -211,14 +249,7 @@ int32_t RIZ_IsStringEqual(const char *s1, const char *s2) noexcept
 
 int32_t RIZ_IsSpaceString(const char *str) noexcept
 {
-    if (str == nullptr)
-        return 1;
-    while (*str != '\0') {
-        if (!is_space(*str))
-            return 0;
-        ++str;
-    }
-    return 1;
+    return answer(str == nullptr || *skip_space(str) == '\0');
 }
 
 int32_t RIZ_IsDigitString(const char *str) noexcept
@@ -254,19 +285,18 @@ int32_t RIZ_StringTrim(char *str) noexcept
 {
     if (str == nullptr)
         return -1;
-    if (RIZ_IsSpaceString(str) == 1) {
+    // The walk that tells a blank string also finds where a trimmed one starts.
+    char *first = skip_space(str);
+    if (*first == '\0') {
         str[0] = '\0';
         return 0;
     }
-    // Not blank: there is a first and a last non-whitespace byte.
-    size_t first = 0;
-    while (is_space(str[first]))
-        ++first;
-    size_t last = first + strlen(str + first) - 1;
-    while (is_space(str[last]))
+    // Not blank: there is a last non-whitespace byte, at or after `first`.
+    char *last = first + strlen(first) - 1;
+    while (is_space(*last))
         --last;
-    size_t kept = last - first + 1;
-    memmove(str, str + first, kept);
+    const size_t kept = static_cast<size_t>(last - first) + 1;
+    memmove(str, first, kept);
     str[kept] = '\0';
     return 0;
 }
@@ -280,9 +310,17 @@ int32_t RIZ_StringToUpper(char *str, uint32_t len) noexcept
                      "RIZ_StringToUpper");
         return -1;
     }
+    if (len < kUpperTableThreshold) {
+        for (uint32_t i = 0; i < len; ++i)
+            str[i] = static_cast<char>(upper_byte(static_cast<unsigned char>(str[i])));
+        return 0;
+    }
+    // Long runs: ask the locale once per byte value instead of once per byte.
+    unsigned char upper[256];
+    for (int byte = 0; byte < 256; ++byte)
+        upper[byte] = upper_byte(static_cast<unsigned char>(byte));
     for (uint32_t i = 0; i < len; ++i)
-        if (is_alpha(str[i]))
-            str[i] = static_cast<char>(toupper(static_cast<unsigned char>(str[i])));
+        str[i] = static_cast<char>(upper[static_cast<unsigned char>(str[i])]);
     return 0;
 }
 
