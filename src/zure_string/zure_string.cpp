@@ -38,17 +38,31 @@ inline bool is_digit(char c) { return isdigit(static_cast<unsigned char>(c)) != 
 // The byte itself, or its upper-case mapping if it is a letter.
 inline unsigned char upper_byte(unsigned char byte)
 {
-    return isalpha(byte) != 0 ? static_cast<unsigned char>(toupper(byte)) : byte;
+    // Both lookups are made, so that the choice compiles without a branch.
+    const auto upper = static_cast<unsigned char>(toupper(byte));
+    return isalpha(byte) != 0 ? upper : byte;
 }
 
 // From this many bytes on, a 256-entry table of upper_byte costs less than
 // two locale lookups per byte.
 constexpr uint32_t kUpperTableThreshold = 512;
 
+// Every POSIX locale puts a-z, A-Z and 0-9 in the letter and digit classes,
+// which exclude whitespace: for them the locale need not be asked.
+inline bool is_ascii_alnum(char c)
+{
+    const unsigned char folded = static_cast<unsigned char>(c) | 0x20;
+    return (folded >= 'a' && folded <= 'z') || (c >= '0' && c <= '9');
+}
+
 // The first byte at or after str that is not whitespace (possibly its NUL).
 template <typename Char>
 Char *skip_space(Char *str)
 {
+    // Most strings start with a letter or digit; the loop stays free of the
+    // test, so that the locale's table is looked up once for the whole walk.
+    if (is_ascii_alnum(*str))
+        return str;
     while (is_space(*str))
         ++str;
     return str;

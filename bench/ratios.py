@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks and prints the ratio table.
+
+usage: bench/ratios.py BUILD_DIR [extra google-benchmark flags...]
+
+Times are medians over repetitions. For each split input: GLib's time over
+ours (above 1: ours is faster) and ours over the one-pass floor; the peak
+heap bytes of one split come from split_peak_bytes. The other operations
+show GLib's time over ours.
+"""
+import json
+import subprocess
+import sys
+
+
+def run(build, extra):
+    command = [f"{build}/bench/string_bench", "--benchmark_format=json",
+               "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+               "--benchmark_min_time=0.2"] + extra
+    report = json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
+    times = {}
+    for entry in report["benchmarks"]:
+        if entry.get("aggregate_name") == "median" or "aggregate_name" not in entry:
+            name = entry["run_name"] if "run_name" in entry else entry["name"]
+            times[name] = entry["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[entry["time_unit"]]
+    peaks = json.loads(subprocess.run([f"{build}/bench/split_peak_bytes"], check=True,
+                                      capture_output=True, text=True).stdout)
+    return times, peaks
+
+
+def nice(ns):
+    for unit, scale in (("ms", 1e6), ("µs", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def main():
+    build, extra = sys.argv[1], sys.argv[2:]
+    times, peaks = run(build, extra)
+    failures = []
+
+    print("| split input | ours | GLib | floor | GLib / ours | ours / floor | peak bytes ours | peak bytes GLib |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, peak in peaks.items():
+        ours, glib = times[f"split/ours/{name}"], times[f"split/glib/{name}"]
+        floor = times.get(f"split/floor/{name}")
+        speedup = glib / ours
+        if speedup < 1.5:
+            failures.append(f"split {name}: {speedup:.2f}x GLib, wanted >= 1.5x")
+        floor_ratio = "n/a (set)"
+        if floor is not None:
+            floor_ratio = f"{ours / floor:.2f}"
+            if ours / floor > 3:
+                failures.append(f"split {name}: {ours / floor:.2f}x the floor, wanted <= 3x")
+        print(f"| {name} | {nice(ours)} | {nice(glib)} | {nice(floor) if floor else '-'} | "
+              f"{speedup:.2f} | {floor_ratio} | {peak['ours']} | {peak['glib']} |")
+
+    print()
+    print("| operation | size | ours | GLib | GLib / ours |")
+    print("|---|---|---|---|---|")
+    for operation in ("trim", "upper", "prefix", "postfix"):
+        for size in ("64B", "4MiB"):
+            ours, glib = times[f"{operation}/ours/{size}"], times[f"{operation}/glib/{size}"]
+            print(f"| {operation} | {size} | {nice(ours)} | {nice(glib)} | {glib / ours:.2f} |")
+    prefix_growth = times["prefix/ours/4MiB"] / times["prefix/ours/64B"]
+    print(f"\nprefix check, 4 MiB over 64 B: {prefix_growth:.2f}")
+    if prefix_growth > 2:
+        failures.append(f"prefix: 4 MiB takes {prefix_growth:.2f}x 64 B, wanted <= 2x")
+
+    print()
+    print("targets: " + ("all met" if not failures else "MISSED: " + "; ".join(failures)))
+
+
+if __name__ == "__main__":
+    main()
