@@ -8,11 +8,12 @@ packages=()
 for job in "$@"; do
   case $job in
     build)
-      packages+=(cmake make g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf dpkg-dev file) ;;
+      packages+=(cmake make g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf qemu-user
+                 dpkg-dev) ;;
     test)
       packages+=(googletest libgtest-dev qemu-user locales binutils clang-14
                  libclang-rt-14-dev valgrind cppcheck clang-tidy-14 libbenchmark-dev
-                 libglib2.0-dev pkg-config man-db groff-base) ;;
+                 libglib2.0-dev pkg-config man-db groff-base python3) ;;
     *) echo "deps.sh: unknown job '$job'" >&2; exit 2 ;;
   esac
 done

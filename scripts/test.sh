@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs every check: the suite on the host, on armhf under qemu-arm and under
-# the sanitizers, valgrind memcheck, static analysis and fuzzing.
+# the sanitizers, valgrind memcheck, static analysis, fuzzing, packaging
+# (in the host and armhf suites) and a quick run of the benchmarks.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test || exit 1
@@ -24,7 +25,15 @@ suite() {
 }
 
 memcheck() {
-  ctest --test-dir build/host -T memcheck -LE elf -j "$jobs" --output-on-failure
+  ctest --test-dir build/host -T memcheck -LE script -j "$jobs" --output-on-failure
+}
+
+bench_smoke() {
+  # Builds the benchmarks and runs each once, briefly: they must keep
+  # working, but their times are not judged here (bench/ratios.py).
+  cmake --preset bench >/dev/null && cmake --build --preset bench -j "$jobs" &&
+    build/bench/bench/string_bench --benchmark_min_time=0.001 >/dev/null &&
+    build/bench/bench/split_peak_bytes >/dev/null
 }
 
 stage "host suite" suite host
@@ -34,6 +43,7 @@ stage "tsan suite" suite tsan
 stage "valgrind memcheck (host)" memcheck
 stage "static analysis" scripts/lint.sh
 stage "fuzzing" scripts/fuzz.sh 30
+stage "benchmarks build and run once" bench_smoke
 
 echo
 [ $failed -eq 0 ] || echo "failed stages: ${failed_stages[*]}"
