@@ -118,7 +118,7 @@ TEST(TransString2Array, AgreesWithStrtokR)
     const char alphabet[] = {'a', 'b', ';', ',', ' ', '\t', '\x80', '\xff', 'Z', ';'};
     std::mt19937 rng(20261212);
     std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
-    std::uniform_int_distribution<size_t> length(0, 40);
+    std::uniform_int_distribution<size_t> length(0, 80);
     std::uniform_int_distribution<size_t> set_size(0, 4);
     for (int round = 0; round < 5000; ++round) {
         std::string str, delim;

@@ -117,9 +117,7 @@ size_t count_single_delimiter_fields(const char *s, size_t length, char delimite
     if (i < length && length > kWidth) {
         // The last sixteen bytes, without the lanes before i counted above.
         const size_t last = length - kWidth;
-        Bytes lane_index;
-        for (size_t lane = 0; lane < kWidth; ++lane)
-            lane_index[lane] = static_cast<unsigned char>(lane);
+        const Bytes lane_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
         const Bytes fresh = reinterpret_cast<Bytes>(lane_index >= static_cast<unsigned char>(i - last));
         fields += lane_sum(-(starts_at(last) & fresh));
         i = length;
