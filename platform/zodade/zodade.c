@@ -33,23 +33,19 @@ static int copy_string(char *dest, size_t limit, const char *source)
 {
     if (source == NULL)
         return -1;
-    /* Short strings, the common case, are copied here byte by byte; longer
-     * ones are measured with strnlen, which looks at most one byte past the
-     * limit, so an over-long or unterminated source is never read far. */
-    size_t length = 0;
-    for (; length < 16; ++length) {
-        if (source[length] == '\0') {
-            dest[length] = '\0';
-            return (int)length;
-        }
-        if (length == limit)
-            return -1;
-        dest[length] = source[length];
+    /* Short strings, the common case, are copied here byte by byte, the
+     * terminator included; nothing is read past limit + 1 bytes. */
+    const size_t head = limit < 16 ? limit : 16;
+    for (size_t i = 0; i < head; ++i) {
+        if ((dest[i] = source[i]) == '\0')
+            return (int)i;
     }
-    length += strnlen(source + length, limit - length + 1);
+    /* strnlen looks at most one byte past the limit, so an over-long or
+     * unterminated source is never read far. */
+    size_t length = head + strnlen(source + head, limit - head + 1);
     if (length > limit)
         return -1;
-    memcpy(dest + 16, source + 16, length - 16);
+    memcpy(dest + head, source + head, length - head);
     dest[length] = '\0';
     return (int)length;
 }
