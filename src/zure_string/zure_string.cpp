@@ -395,9 +395,9 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     if (memset_s(block.get(), size, 0, size) != 0)
         RIZ_SysLog(kLogErr, kFillFailed, "RIZ_TransString2Array", kLineSplitFill);
 
-    // Invariants: fields < counted + 1 slots are in use, and off <= size.
-    // Every slot and string byte written lies inside the block even if the
-    // working copy yields other fields than were counted.
+    // Invariants: fields <= counted, so slot `fields` lies in the table, and
+    // off <= size. Every slot and string byte written lies inside the block
+    // even if the working copy yields other fields than were counted.
     char **slots = reinterpret_cast<char **>(block.get());
     size_t fields = 0;
     size_t off = (static_cast<size_t>(counted) + 1) * sizeof(char *);
