@@ -35,10 +35,10 @@ static int copy_string(char *dest, size_t limit, const char *source)
         return -1;
     /* Short strings, the common case, are copied here byte by byte, the
      * terminator included; nothing is read past limit + 1 bytes. */
-    const size_t head = limit < 16 ? limit : 16;
-    for (size_t i = 0; i < head; ++i) {
-        if ((dest[i] = source[i]) == '\0')
-            return (int)i;
+    size_t head = 0;
+    for (; head < 16 && head < limit; ++head) {
+        if ((dest[head] = source[head]) == '\0')
+            return (int)head;
     }
     /* strnlen looks at most one byte past the limit, so an over-long or
      * unterminated source is never read far. */
