@@ -23,10 +23,15 @@ int memset_s(void *dest, size_t destMax, int c, size_t count)
     return ZODADE_EOK;
 }
 
+static size_t smaller(size_t a, size_t b)
+{
+    return a < b ? a : b;
+}
+
 /* The output limit: at most maxCount characters and room for the NUL. */
 static size_t output_limit(size_t destMax, size_t maxCount)
 {
-    return maxCount < destMax - 1 ? maxCount : destMax - 1;
+    return smaller(maxCount, destMax - 1);
 }
 
 static int copy_string(char *dest, size_t limit, const char *source)
@@ -35,10 +40,10 @@ static int copy_string(char *dest, size_t limit, const char *source)
         return -1;
     /* Short strings, the common case, are copied here byte by byte, the
      * terminator included; nothing is read past limit + 1 bytes. */
-    size_t head = 0;
-    for (; head < 16 && head < limit; ++head) {
-        if ((dest[head] = source[head]) == '\0')
-            return (int)head;
+    const size_t head = smaller(limit, 16);
+    for (size_t i = 0; i < head; ++i) {
+        if ((dest[i] = source[i]) == '\0')
+            return (int)i;
     }
     /* strnlen looks at most one byte past the limit, so an over-long or
      * unterminated source is never read far. */
