@@ -127,59 +127,74 @@ size_t count_single_delimiter_fields(const char *s, size_t length, char delimite
     return fields;
 }
 
-// The set of delimiter bytes of one call, built once. NUL is never a member:
-// it ends the string, as it does for strtok_r.
+// Writes NUL over every `delimiter` among the first `length` bytes of s.
+void cut_single_delimiter(char *s, size_t length, char delimiter) noexcept
+{
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    constexpr size_t kWidth = sizeof(Bytes);
+    Bytes delimiters;
+    memset(&delimiters, static_cast<unsigned char>(delimiter), sizeof delimiters);
+    size_t i = 0;
+    for (; length - i >= kWidth; i += kWidth) {
+        Bytes chunk;
+        memcpy(&chunk, s + i, kWidth);
+        chunk &= ~reinterpret_cast<Bytes>(chunk == delimiters);
+        memcpy(s + i, &chunk, kWidth);
+    }
+    for (; i < length; ++i)
+        if (s[i] == delimiter)
+            s[i] = '\0';
+}
+
+// The set of delimiter bytes of one call, built once. The fields of a string
+// are the maximal runs of bytes outside the set, as strtok_r returns them.
 class DelimiterSet {
 public:
     explicit DelimiterSet(const char *delim) noexcept
         : only_member_(delim[0] != '\0' && delim[1] == '\0' ? delim[0] : '\0')
     {
+        // A one-byte set is compared sixteen bytes at a time; the table
+        // serves every other set.
+        if (only_member_ != '\0')
+            return;
+        memset(member_, 0, sizeof member_);
         for (const unsigned char *p = reinterpret_cast<const unsigned char *>(delim); *p != 0; ++p)
-            bits_[*p >> 5] |= 1u << (*p & 31);
+            member_[*p] = 1;
     }
 
-    char only_member() const noexcept { return only_member_; }
-
-    bool contains(char c) const noexcept
+    // The number of fields in the first `length` bytes of s, which hold no NUL.
+    size_t count_fields(const char *s, size_t length) const noexcept
     {
-        unsigned char byte = static_cast<unsigned char>(c);
-        return ((bits_[byte >> 5] >> (byte & 31)) & 1u) != 0;
+        if (only_member_ != '\0')
+            return count_single_delimiter_fields(s, length, only_member_);
+        // A field starts at a byte outside the set that follows a member or
+        // starts the string.
+        size_t fields = 0;
+        unsigned char after_member = 1;
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned char member = member_[static_cast<unsigned char>(s[i])];
+            fields += after_member & (member ^ 1u);
+            after_member = member;
+        }
+        return fields;
     }
 
-    // Finds the next field at or after `cursor` in a string whose terminator
-    // is at `limit`, as strtok_r would: skips delimiter bytes, then takes the
-    // bytes up to the next delimiter or the terminator. Returns false when
-    // only delimiters remain. On success `begin` is the first byte of the
-    // field and `end` its end (a delimiter or `limit`); the string itself is
-    // not touched.
-    bool next_field(const char *cursor, const char *limit, const char *&begin,
-                    const char *&end) const noexcept
+    // Writes NUL over every delimiter among the first `length` bytes of s,
+    // which hold no NUL: the fields are left as the strings between NULs.
+    void cut(char *s, size_t length) const noexcept
     {
         if (only_member_ != '\0') {
-            while (*cursor == only_member_)
-                ++cursor;
-            if (cursor == limit)
-                return false;
-            begin = cursor;
-            const void *found = memchr(cursor + 1, only_member_, static_cast<size_t>(limit - cursor - 1));
-            end = found != nullptr ? static_cast<const char *>(found) : limit;
-            return true;
+            cut_single_delimiter(s, length, only_member_);
+            return;
         }
-        while (contains(*cursor))
-            ++cursor;
-        if (cursor == limit)
-            return false;
-        begin = cursor;
-        ++cursor;
-        while (cursor != limit && !contains(*cursor))
-            ++cursor;
-        end = cursor;
-        return true;
+        for (size_t i = 0; i < length; ++i)
+            if (member_[static_cast<unsigned char>(s[i])] != 0)
+                s[i] = '\0';
     }
 
 private:
-    uint32_t bits_[8] = {};
-    char only_member_;  // the member of a one-byte set, else NUL
+    char only_member_;           // the member of a one-byte set, else NUL
+    unsigned char member_[256];  // other sets: 1 for the bytes of the set
 };
 
 // Fills a fresh buffer of `size` bytes (size >= 1) with zeros and then with
@@ -223,15 +238,7 @@ bool count_fields(const char *str, size_t length, const DelimiterSet &delimiters
         return false;
     const size_t copied = fill_copy(copy.get(), length + 1, str, length, "RIZ_GetStringFieldCount",
                                     kLineCountFill, kLineCountCopy);
-    size_t fields = 0;
-    if (delimiters.only_member() != '\0') {
-        fields = count_single_delimiter_fields(copy.get(), copied, delimiters.only_member());
-    } else {
-        const char *begin;
-        const char *limit = copy.get() + copied;
-        for (const char *cursor = copy.get(); delimiters.next_field(cursor, limit, begin, cursor);)
-            ++fields;
-    }
+    const size_t fields = delimiters.count_fields(copy.get(), copied);
     if (fields > UINT32_MAX)
         return false;
     count = static_cast<uint32_t>(fields);
@@ -401,22 +408,30 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     char **slots = reinterpret_cast<char **>(block.get());
     size_t fields = 0;
     size_t off = (static_cast<size_t>(counted) + 1) * sizeof(char *);
-    const char *begin;
-    const char *end;
-    const char *const limit = work.get() + work_length;
-    for (char *cursor = work.get(); delimiters.next_field(cursor, limit, begin, end);) {
-        char *field = const_cast<char *>(begin);
-        cursor = const_cast<char *>(end);
-        if (cursor != limit)
-            *cursor++ = '\0';
+    // Every delimiter is cut at once: the fields are then the runs between
+    // NULs, the same that strtok_r would cut one at a time.
+    char *const limit = work.get() + work_length;
+    delimiters.cut(work.get(), work_length);
+    for (char *cursor = work.get();;) {
+        while (cursor != limit && *cursor == '\0')
+            ++cursor;
+        if (cursor == limit)
+            break;
         if (fields == counted || off >= size)
             return -1;
         char *dest = block.get() + off;
-        int written = snprintf_s(dest, size - off, size - off - 1, "%s", field);
-        if (written <= 0 || static_cast<size_t>(written) > size - off - 1)
+        const int written = snprintf_s(dest, size - off, size - off - 1, "%s", cursor);
+        if (written <= 0)
+            return -1;
+        // The copy's length also tells where the field ends; it must agree
+        // with the working copy and the room left in the block.
+        const auto field_length = static_cast<size_t>(written);
+        if (field_length > size - off - 1 || field_length > static_cast<size_t>(limit - cursor) ||
+            cursor[field_length] != '\0')
             return -1;
         slots[fields++] = dest;
-        off += static_cast<size_t>(written) + 1;
+        off += field_length + 1;
+        cursor += field_length;
     }
     slots[fields] = nullptr;
     *array = reinterpret_cast<char **>(block.release());
