@@ -3,10 +3,11 @@
 
 usage: bench/ratios.py BUILD_DIR [extra google-benchmark flags...]
 
-Times are medians over repetitions. For each split input: GLib's time over
-ours (above 1: ours is faster) and ours over the one-pass floor; the peak
-heap bytes of one split come from split_peak_bytes. The other operations
-show GLib's time over ours.
+Times are the fastest of 9 repetitions, run in random order: the machine's
+other tenants slow some repetitions down, never speed one up. For each split input:
+GLib's time over ours (above 1: ours is faster) and ours over the one-pass
+floor; the peak heap bytes of one split come from split_peak_bytes. The
+other operations show GLib's time over ours.
 """
 import json
 import subprocess
@@ -15,14 +16,16 @@ import sys
 
 def run(build, extra):
     command = [f"{build}/bench/string_bench", "--benchmark_format=json",
-               "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-               "--benchmark_min_time=0.2"] + extra
+               "--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
+               "--benchmark_min_time=0.1"] + extra
     report = json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
     times = {}
     for entry in report["benchmarks"]:
-        if entry.get("aggregate_name") == "median" or "aggregate_name" not in entry:
-            name = entry["run_name"] if "run_name" in entry else entry["name"]
-            times[name] = entry["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[entry["time_unit"]]
+        if entry.get("run_type", "iteration") != "iteration":
+            continue
+        name = entry.get("run_name", entry["name"])
+        ns = entry["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[entry["time_unit"]]
+        times[name] = min(ns, times.get(name, ns))
     peaks = json.loads(subprocess.run([f"{build}/bench/split_peak_bytes"], check=True,
                                       capture_output=True, text=True).stdout)
     return times, peaks
