@@ -35,7 +35,7 @@ function(kavo_harden target version_script)
     $<$<BOOL:${KAVO_WERROR}>:-Werror>)
   # _FORTIFY_SOURCE needs the optimiser; Debug builds go without it.
   target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
-  # The string loops gain a third on short inputs from -O3 (bench/README.md).
+  # -O3: short splits take a third less time than at -O2 (bench preset).
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
   target_link_options(${target} PRIVATE
     LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--as-needed
