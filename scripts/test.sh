@@ -25,7 +25,7 @@ suite() {
 }
 
 memcheck() {
-  ctest --test-dir build/host -T memcheck -LE script -j "$jobs" --output-on-failure
+  ctest --test-dir build/host -T memcheck -LE 'script|huge' -j "$jobs" --output-on-failure
 }
 
 bench_smoke() {

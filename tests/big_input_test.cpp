@@ -1,8 +1,10 @@
-// Inputs of 16 MiB. A pass that is quadratic in the length (or in the number
-// of fields) would not finish within the test's time-out.
+// Inputs of 16 MiB, which a pass quadratic in the length (or in the number
+// of fields) would not finish within the test's time-out, and a string above
+// the bounded functions' capacity limit.
 #include <string>
 
 #include "test_support.h"
+#include "zodade.h"
 
 namespace {
 
@@ -60,3 +62,32 @@ TEST(BigInput, TrimsBlankPadding)
 }
 
 }  // namespace
+
+// A string longer than any capacity the bounded functions accept: its copy
+// is refused, and a lost copy must fail the call rather than pass for an
+// empty string. Needs a 64-bit address space and some 2 GiB of memory.
+TEST(OverBoundedLimit, CopyCountAndSplitFail)
+{
+    if (sizeof(size_t) < 8)
+        GTEST_SKIP() << "a string above the bounded functions' limit needs a 64-bit target";
+    const size_t length = size_t{ZODADE_MAX_SIZE} + 1;
+    char *input = static_cast<char *>(malloc(length + 1));
+    ASSERT_NE(input, nullptr);
+    for (size_t at = 0; at < length; at += 2) {
+        input[at] = 'a';
+        if (at + 1 < length)
+            input[at + 1] = ';';
+    }
+    input[length] = '\0';
+
+    EXPECT_EQ(RIZ_GetResourceBuffFromStr(input), nullptr);
+    uint32_t count = 77;
+    EXPECT_EQ(RIZ_GetStringFieldCount(input, ";", &count), -1);
+    EXPECT_EQ(count, 77u);
+    char **const untouched = reinterpret_cast<char **>(0x1234);
+    char **array = untouched;
+    EXPECT_EQ(RIZ_TransString2Array(input, ";", &array, &count), -1);
+    EXPECT_EQ(array, untouched);
+    EXPECT_EQ(count, 77u);
+    free(input);
+}

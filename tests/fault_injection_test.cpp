@@ -33,8 +33,17 @@ struct LogLine {
 
 // What the interposers do and saw. Recording uses fixed arrays only: the
 // recorders run inside malloc and must not allocate.
+// How a failing bounded copy leaves its destination: the stand-in writes an
+// empty string where it can, while a copy that refuses its capacity outright
+// writes nothing at all.
+enum class Refusal { WritesNul, WritesNothing };
+
+// Fresh blocks are filled with this, so that a byte nobody wrote is not zero.
+constexpr unsigned char kPoison = 0xA5;
+
 struct Recorder {
     bool armed = false;
+    Refusal refusal = Refusal::WritesNul;
     uint64_t fail_allocations = 0;  // bit k: fail the (k + 1)-th armed call
     uint64_t fail_fills = 0;
     uint64_t fail_copies = 0;
@@ -109,6 +118,8 @@ void *malloc(size_t size)
     if (should_fail(recorder.fail_allocations, index))
         return nullptr;
     void *block = __libc_malloc(size);
+    if (block != nullptr)
+        memset(block, kPoison, size);
     if (block != nullptr && recorder.live_count < kMaxRecords)
         recorder.live[recorder.live_count++] = block;
     return block;
@@ -150,7 +161,8 @@ int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, 
             recorder.copy_calls[index] = describe(dest, destMax, maxCount);
         if (should_fail(recorder.fail_copies, index) ||
             (maxCount == 0 && recorder.empty_copy_fails)) {
-            dest[0] = '\0';
+            if (recorder.refusal == Refusal::WritesNul)
+                dest[0] = '\0';
             return -1;
         }
     }
@@ -331,6 +343,13 @@ TEST_F(FaultInjection, FailedAllocationsLeakNothingAndStoreNothing)
     EXPECT_EQ(recorder.line_count, 0u);
 }
 
+const Refusal kRefusals[] = {Refusal::WritesNul, Refusal::WritesNothing};
+
+const char *describe(Refusal refusal)
+{
+    return refusal == Refusal::WritesNul ? " (refusal writes NUL)" : " (refusal writes nothing)";
+}
+
 struct BoundedFailure {
     const char *what;
     uint64_t fills;
@@ -342,7 +361,8 @@ struct BoundedFailure {
 
 // Fills and copies of 'a;b;;c' by ';', failed alone and together. Calls in
 // order: fills 0 working copy, 1 count copy, 2 block; copies 0 working copy,
-// 1 count copy, 2-4 the fields.
+// 1 count copy, 2-4 the fields. A failed copy of the string loses it, so the
+// split fails at the first one.
 TEST_F(FaultInjection, FailedFillsAndCopiesAreLoggedAndAnswered)
 {
     const BoundedFailure cases[] = {
@@ -350,85 +370,175 @@ TEST_F(FaultInjection, FailedFillsAndCopiesAreLoggedAndAnswered)
          {line(kFill, "RIZ_GetResourceBuffFromStr", 222)}},
         {"count copy fill", 1u << 1, 0, 0, {"a", "b", "c"},
          {line(kFill, "RIZ_GetStringFieldCount", 193)}},
+        // The slots, the strings and the null slot after them are written
+        // over the poisoned block all the same.
         {"block fill", 1u << 2, 0, 0, {"a", "b", "c"},
          {line(kFill, "RIZ_TransString2Array", 265)}},
         {"all fills", 7, 0, 0, {"a", "b", "c"},
          {line(kFill, "RIZ_GetResourceBuffFromStr", 222),
           line(kFill, "RIZ_GetStringFieldCount", 193), line(kFill, "RIZ_TransString2Array", 265)}},
-        // An empty working copy yields no field although three were counted.
-        {"working copy copy", 0, 1u << 0, 0, {},
-         {line(kCopy, "RIZ_GetResourceBuffFromStr", 223)}},
-        // Counted none, but the working copy yields three: refused.
+        {"working copy copy", 0, 1u << 0, -1, {}, {line(kCopy, "RIZ_GetResourceBuffFromStr", 223)}},
         {"count copy", 0, 1u << 1, -1, {}, {line(kCopy, "RIZ_GetStringFieldCount", 194)}},
-        {"both copies", 0, 3, 0, {},
-         {line(kCopy, "RIZ_GetResourceBuffFromStr", 223),
-          line(kCopy, "RIZ_GetStringFieldCount", 194)}},
+        {"both copies", 0, 3, -1, {}, {line(kCopy, "RIZ_GetResourceBuffFromStr", 223)}},
+        {"working copy fill and copy", 1u << 0, 1u << 0, -1, {},
+         {line(kFill, "RIZ_GetResourceBuffFromStr", 222),
+          line(kCopy, "RIZ_GetResourceBuffFromStr", 223)}},
+        {"count copy fill and copy", 1u << 1, 1u << 1, -1, {},
+         {line(kFill, "RIZ_GetStringFieldCount", 193), line(kCopy, "RIZ_GetStringFieldCount", 194)}},
         {"first field copy", 0, 1u << 2, -1, {}, {}},
         {"last field copy", 0, 1u << 4, -1, {}, {}},
     };
-    for (const auto &c : cases) {
-        recorder = Recorder{};
-        recorder.fail_fills = c.fills;
-        recorder.fail_copies = c.copies;
-        char **const untouched = reinterpret_cast<char **>(0x1234);
-        char **array = untouched;
-        uint32_t count = 77;
-        arm();
-        const int32_t result = RIZ_TransString2Array("a;b;;c", ";", &array, &count);
-        disarm();
-        EXPECT_EQ(result, c.result) << c.what;
-        EXPECT_EQ(lines(), c.lines) << c.what;
-        if (result == 0) {
-            ASSERT_EQ(count, c.fields.size()) << c.what;
-            for (size_t k = 0; k < count; ++k)
-                EXPECT_STREQ(array[k], c.fields[k].c_str()) << c.what;
-            EXPECT_EQ(array[count], nullptr) << c.what;
-            EXPECT_EQ(recorder.live_count, 1u) << c.what;
-            free(array);
-        } else {
-            EXPECT_EQ(array, untouched) << c.what;
-            EXPECT_EQ(count, 77u) << c.what;
+    for (Refusal refusal : kRefusals) {
+        for (const auto &c : cases) {
+            const std::string what = c.what + std::string(describe(refusal));
+            recorder = Recorder{};
+            recorder.refusal = refusal;
+            recorder.fail_fills = c.fills;
+            recorder.fail_copies = c.copies;
+            char **const untouched = reinterpret_cast<char **>(0x1234);
+            char **array = untouched;
+            uint32_t count = 77;
+            arm();
+            const int32_t result = RIZ_TransString2Array("a;b;;c", ";", &array, &count);
+            disarm();
+            EXPECT_EQ(result, c.result) << what;
+            EXPECT_EQ(lines(), c.lines) << what;
+            if (result == 0) {
+                ASSERT_EQ(count, c.fields.size()) << what;
+                for (size_t k = 0; k < count; ++k)
+                    EXPECT_STREQ(array[k], c.fields[k].c_str()) << what;
+                EXPECT_EQ(array[count], nullptr) << what;
+                EXPECT_EQ(recorder.live_count, 1u) << what;
+                free(array);
+            } else {
+                EXPECT_EQ(array, untouched) << what;
+                EXPECT_EQ(count, 77u) << what;
+            }
+            EXPECT_EQ(recorder.live_count, 0u) << "leak: " << what;
         }
-        EXPECT_EQ(recorder.live_count, 0u) << "leak: " << c.what;
     }
 }
 
-TEST_F(FaultInjection, CopyAndCountLogTheirOwnFailures)
+// The copy and the count on their own: a failed fill is only logged, a failed
+// copy of a non-empty string fails the call after its log line.
+TEST_F(FaultInjection, CopyAndCountAnswerTheirOwnFailures)
 {
-    recorder.fail_fills = 1;
-    recorder.fail_copies = 2;
-    arm();
-    char *copy = RIZ_GetResourceBuffFromStr("hello");
-    uint32_t count = 0;
-    const int32_t result = RIZ_GetStringFieldCount("a b", " ", &count);
-    disarm();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_STREQ(copy, "hello");  // the fill failed, the copy did not
-    free(copy);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(count, 0u);  // counted on the empty copy the failed call left
-    EXPECT_EQ(lines(), (std::vector<ExpectedLine>{line(kFill, "RIZ_GetResourceBuffFromStr", 222),
-                                                  line(kCopy, "RIZ_GetStringFieldCount", 194)}));
-    EXPECT_EQ(recorder.live_count, 0u);
+    struct Case {
+        const char *what;
+        uint64_t fills;
+        uint64_t copies;
+        bool ok;
+        ExpectedLine fill_line;
+        ExpectedLine copy_line;
+    };
+    const ExpectedLine none{};
+    for (Refusal refusal : kRefusals) {
+        const Case copy_cases[] = {
+            {"copy: fill", 1, 0, true, line(kFill, "RIZ_GetResourceBuffFromStr", 222), none},
+            {"copy: copy", 0, 1, false, none, line(kCopy, "RIZ_GetResourceBuffFromStr", 223)},
+            {"copy: both", 1, 1, false, line(kFill, "RIZ_GetResourceBuffFromStr", 222),
+             line(kCopy, "RIZ_GetResourceBuffFromStr", 223)},
+        };
+        const Case count_cases[] = {
+            {"count: fill", 1, 0, true, line(kFill, "RIZ_GetStringFieldCount", 193), none},
+            {"count: copy", 0, 1, false, none, line(kCopy, "RIZ_GetStringFieldCount", 194)},
+            {"count: both", 1, 1, false, line(kFill, "RIZ_GetStringFieldCount", 193),
+             line(kCopy, "RIZ_GetStringFieldCount", 194)},
+        };
+        const auto expected_lines = [&](const Case &c) {
+            std::vector<ExpectedLine> expected;
+            for (const ExpectedLine &l : {c.fill_line, c.copy_line})
+                if (!l.text.empty())
+                    expected.push_back(l);
+            return expected;
+        };
+        for (const Case &c : copy_cases) {
+            const std::string what = c.what + std::string(describe(refusal));
+            recorder = Recorder{};
+            recorder.refusal = refusal;
+            recorder.fail_fills = c.fills;
+            recorder.fail_copies = c.copies;
+            arm();
+            char *copy = RIZ_GetResourceBuffFromStr("hello");
+            disarm();
+            if (c.ok) {
+                ASSERT_NE(copy, nullptr) << what;
+                EXPECT_EQ(0, memcmp(copy, "hello", 6)) << what;
+            } else {
+                EXPECT_EQ(copy, nullptr) << what;
+            }
+            free(copy);
+            EXPECT_EQ(lines(), expected_lines(c)) << what;
+            EXPECT_EQ(recorder.live_count, 0u) << "leak: " << what;
+        }
+        for (const Case &c : count_cases) {
+            const std::string what = c.what + std::string(describe(refusal));
+            recorder = Recorder{};
+            recorder.refusal = refusal;
+            recorder.fail_fills = c.fills;
+            recorder.fail_copies = c.copies;
+            uint32_t count = 77;
+            arm();
+            const int32_t result = RIZ_GetStringFieldCount("a b", " ", &count);
+            disarm();
+            EXPECT_EQ(result, c.ok ? 0 : -1) << what;
+            EXPECT_EQ(count, c.ok ? 2u : 77u) << what;
+            EXPECT_EQ(lines(), expected_lines(c)) << what;
+            EXPECT_EQ(recorder.live_count, 0u) << "leak: " << what;
+        }
+    }
 }
 
-// Empty input copies with maxCount 0; a bounded copy that refuses that is
-// logged, and the zero fill still gives an empty copy and no field.
+// Empty input copies with maxCount 0. A bounded copy that refuses that is
+// logged, and the empty string still comes out whole: nothing was lost. That
+// holds even when the fill failed too and the buffers hold only poison.
 TEST_F(FaultInjection, EmptyInputWhenZeroLengthCopiesFail)
 {
-    recorder.empty_copy_fails = true;
-    char **array = nullptr;
-    uint32_t count = 77;
-    arm();
-    const int32_t result = RIZ_TransString2Array("", ";", &array, &count);
-    disarm();
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(count, 0u);
-    expect_block(array, 0, {});
-    EXPECT_EQ(lines(), (std::vector<ExpectedLine>{line(kCopy, "RIZ_GetResourceBuffFromStr", 223),
-                                                  line(kCopy, "RIZ_GetStringFieldCount", 194)}));
-    free(array);
-    EXPECT_EQ(recorder.live_count, 0u);
+    for (Refusal refusal : kRefusals) {
+        for (uint64_t fills : {uint64_t{0}, ~uint64_t{0}}) {
+            const std::string what = std::string(fills ? "fills fail" : "fills pass") + describe(refusal);
+            std::vector<ExpectedLine> expected;
+            const auto expect_line = [&](const char *format, const char *function, int number) {
+                if (format == kCopy || fills != 0)
+                    expected.push_back(line(format, function, number));
+            };
+            recorder = Recorder{};
+            recorder.refusal = refusal;
+            recorder.empty_copy_fails = true;
+            recorder.fail_fills = fills;
+            char **array = nullptr;
+            uint32_t count = 77;
+            uint32_t counted = 77;
+            arm();
+            char *copy = RIZ_GetResourceBuffFromStr("");
+            const int32_t count_result = RIZ_GetStringFieldCount("", ";", &counted);
+            const int32_t result = RIZ_TransString2Array("", ";", &array, &count);
+            disarm();
+            expect_line(kFill, "RIZ_GetResourceBuffFromStr", 222);
+            expect_line(kCopy, "RIZ_GetResourceBuffFromStr", 223);
+            expect_line(kFill, "RIZ_GetStringFieldCount", 193);
+            expect_line(kCopy, "RIZ_GetStringFieldCount", 194);
+            expect_line(kFill, "RIZ_GetResourceBuffFromStr", 222);
+            expect_line(kCopy, "RIZ_GetResourceBuffFromStr", 223);
+            expect_line(kFill, "RIZ_GetStringFieldCount", 193);
+            expect_line(kCopy, "RIZ_GetStringFieldCount", 194);
+            expect_line(kFill, "RIZ_TransString2Array", 265);
+            EXPECT_EQ(lines(), expected) << what;
+
+            ASSERT_NE(copy, nullptr) << what;
+            EXPECT_EQ(copy[0], '\0') << what;
+            free(copy);
+            EXPECT_EQ(count_result, 0) << what;
+            EXPECT_EQ(counted, 0u) << what;
+            ASSERT_EQ(result, 0) << what;
+            EXPECT_EQ(count, 0u) << what;
+            EXPECT_EQ(array[0], nullptr) << what;
+            if (fills == 0)
+                expect_block(array, 0, {});
+            free(array);
+            EXPECT_EQ(recorder.live_count, 0u) << "leak: " << what;
+        }
+    }
 }
 
 TEST_F(FaultInjection, ToUpperLogsItsParameterErrorOnce)

@@ -76,13 +76,20 @@ RIZ_API void RIZ_RemoveLastRn(char *str) RIZ_NOEXCEPT;
 
 /* ---- Copy, count and split: allocate with malloc. ---- */
 
-/* A malloc copy of str (length + 1 bytes) that the caller frees; null if the
- * allocation failed or str is null. */
+/* The bounded copy these functions make of str (libzodade's snprintf_s) has
+ * a capacity limit of its own; a string it refuses to copy cannot be copied,
+ * counted or split, and the call fails after logging the refusal. The empty
+ * string is never refused: it is always copied, counted and split. */
+
+/* A malloc copy of str (length + 1 bytes) that the caller frees. Null if the
+ * allocation failed, the bounded copy of a non-empty str failed, or str is
+ * null. */
 RIZ_API char *RIZ_GetResourceBuffFromStr(const char *str) RIZ_NOEXCEPT;
 
 /* Stores in *count the number of fields of str: the non-empty runs of bytes
  * not in delim, exactly as strtok_r(3) returns them. str is not changed.
- * 0 on success; -1 for a null argument or a failed allocation, with *count
+ * 0 on success; -1 for a null argument, a failed allocation, a failed copy
+ * of a non-empty str, or more fields than a uint32_t holds, with *count
  * untouched. */
 RIZ_API int32_t RIZ_GetStringFieldCount(const char *str, const char *delim,
                                         uint32_t *count) RIZ_NOEXCEPT;
@@ -92,7 +99,9 @@ RIZ_API int32_t RIZ_GetStringFieldCount(const char *str, const char *delim,
  * and answers 0. Table and strings live in one malloc block: the caller
  * releases everything with one free(*array) and never frees a field. A
  * string without fields still yields a block (holding just the null slot)
- * that must be freed. -1 on any failure, with *array and *count untouched. */
+ * that must be freed. -1 for a null argument, a failed allocation, or a
+ * failed copy of a non-empty str or of a field, with *array and *count
+ * untouched and nothing left allocated. */
 RIZ_API int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
                                       uint32_t *count) RIZ_NOEXCEPT;
 

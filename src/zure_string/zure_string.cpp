@@ -163,7 +163,7 @@ public:
     }
 
     // The number of fields in the first `length` bytes of s, which hold no NUL.
-    size_t count_fields(const char *s, size_t length) const noexcept
+    size_t fields_in(const char *s, size_t length) const noexcept
     {
         if (only_member_ != '\0')
             return count_single_delimiter_fields(s, length, only_member_);
@@ -197,48 +197,58 @@ private:
     unsigned char member_[256];  // other sets: 1 for the bytes of the set
 };
 
-// Fills a fresh buffer of `size` bytes (size >= 1) with zeros and then with
-// the `length` bytes of `source`, logging a failed step under `function` and
-// going on. The last byte is set to NUL whatever the bounded calls did, so
-// the buffer always holds a string; returns its length, at most `length`.
-size_t fill_copy(char *buffer, size_t size, const char *source, size_t length,
-                 const char *function, int fill_line, int copy_line) noexcept
+// Fills a fresh buffer of length + 1 bytes with zeros and then with the
+// `length` bytes of `source`, logging a failed step under `function`. A
+// failed fill is only logged: the copy writes the whole string and its
+// terminator. A failed copy of a non-empty string has lost it, so the call
+// fails; the empty string needs no copy, as its terminator is set here.
+// On success stores the length of the string the buffer holds.
+bool fill_copy(char *buffer, size_t length, const char *source, const char *function,
+               int fill_line, int copy_line, size_t &held) noexcept
 {
+    const size_t size = length + 1;
     if (memset_s(buffer, size, 0, size) != 0)
         RIZ_SysLog(kLogErr, kFillFailed, function, fill_line);
     const int copied = snprintf_s(buffer, size, length, "%s", source);
-    if (copied == -1)
+    // A copy answers the characters it wrote before its terminator; any
+    // other answer means that nothing can be trusted to have been written.
+    if (copied < 0 || static_cast<size_t>(copied) > length) {
         RIZ_SysLog(kLogErr, kCopyFailed, function, copy_line);
-    buffer[length] = '\0';
-    return static_cast<size_t>(copied) == length ? length : strlen(buffer);
+        if (length != 0)
+            return false;
+        buffer[0] = '\0';
+        held = 0;
+        return true;
+    }
+    held = static_cast<size_t>(copied);
+    return true;
 }
 
 // The copy made by RIZ_GetResourceBuffFromStr, of a string whose length the
 // caller knows already; stores the length of the string the copy holds.
 // Logs under that function's name, as it does its work.
-char *duplicate(const char *str, size_t length, size_t &copied) noexcept
+char *duplicate(const char *str, size_t length, size_t &held) noexcept
 {
-    char *copy = static_cast<char *>(malloc(length + 1));
-    if (copy == nullptr)
+    HeapChars copy(static_cast<char *>(malloc(length + 1)));
+    if (!copy || !fill_copy(copy.get(), length, str, "RIZ_GetResourceBuffFromStr", kLineCopyFill,
+                            kLineCopyCopy, held))
         return nullptr;
-    copied = fill_copy(copy, length + 1, str, length, "RIZ_GetResourceBuffFromStr", kLineCopyFill,
-                       kLineCopyCopy);
-    return copy;
+    return copy.release();
 }
 
 // The count of RIZ_GetStringFieldCount, of a string whose length the caller
-// knows already, on a private copy. Logs under that function's name, as it
-// does its work. False if the copy cannot be allocated or the count does not
+// knows already, made on a private copy. Logs under that function's name, as
+// it does its work. False if the copy cannot be made or the count does not
 // fit in 32 bits.
-bool count_fields(const char *str, size_t length, const DelimiterSet &delimiters,
-                  uint32_t &count) noexcept
+bool count_on_private_copy(const char *str, size_t length, const DelimiterSet &delimiters,
+                           uint32_t &count) noexcept
 {
     HeapChars copy(static_cast<char *>(malloc(length + 1)));
-    if (!copy)
+    size_t held;
+    if (!copy || !fill_copy(copy.get(), length, str, "RIZ_GetStringFieldCount", kLineCountFill,
+                            kLineCountCopy, held))
         return false;
-    const size_t copied = fill_copy(copy.get(), length + 1, str, length, "RIZ_GetStringFieldCount",
-                                    kLineCountFill, kLineCountCopy);
-    const size_t fields = delimiters.count_fields(copy.get(), copied);
+    const size_t fields = delimiters.fields_in(copy.get(), held);
     if (fields > UINT32_MAX)
         return false;
     count = static_cast<uint32_t>(fields);
@@ -373,7 +383,7 @@ int32_t RIZ_GetStringFieldCount(const char *str, const char *delim, uint32_t *co
     if (str == nullptr || delim == nullptr || count == nullptr)
         return -1;
     uint32_t fields;
-    if (!count_fields(str, strlen(str), DelimiterSet(delim), fields))
+    if (!count_on_private_copy(str, strlen(str), DelimiterSet(delim), fields))
         return -1;
     *count = fields;
     return 0;
@@ -391,7 +401,7 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
         return -1;
     const DelimiterSet delimiters(delim);
     uint32_t counted;
-    if (!count_fields(str, length, delimiters, counted))
+    if (!count_on_private_copy(str, length, delimiters, counted))
         return -1;
     size_t size;
     if (!split_block_size(length, counted, size))
