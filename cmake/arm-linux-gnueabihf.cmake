@@ -15,6 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# -L makes qemu look up the dynamic linker and libc under the target root;
-# the build tree's own libraries are found through their rpath.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${KAVO_TARGET_ROOT})
+# qemu-arm with the target root's loader and libc (see the script); the
+# build tree's own libraries are found through their rpath.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-arm-run)

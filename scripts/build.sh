@@ -16,7 +16,7 @@ echo
 echo "=== demonstration (examples/demo.c), host"
 build/host/examples/kavo_string_demo
 echo "=== the same on armhf, under qemu-arm"
-qemu-arm -L /usr/arm-linux-gnueabihf build/armhf/examples/kavo_string_demo
+cmake/qemu-arm-run build/armhf/examples/kavo_string_demo
 
 echo
 echo "Libraries:"

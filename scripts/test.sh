@@ -37,7 +37,8 @@ bench_smoke() {
 }
 
 stage "host suite" suite host
-stage "armhf suite (qemu-arm)" suite armhf
+stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
+stage "armhf suite (qemu-arm, Cortex-R5F without NEON)" ctest --preset armhf-noneon -j "$jobs"
 stage "asan+ubsan suite" suite asan
 stage "tsan suite" suite tsan
 stage "valgrind memcheck (host)" memcheck

@@ -15,7 +15,7 @@ cc=cc run=()
 cmake_cross=()
 if [ -n "$toolchain" ]; then
   cc=arm-linux-gnueabihf-gcc
-  run=(qemu-arm -L /usr/arm-linux-gnueabihf)
+  run=("$(dirname "$toolchain")/qemu-arm-run")
   cmake_cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
 fi
 
