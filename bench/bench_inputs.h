@@ -2,6 +2,8 @@
 #ifndef KAVO_BENCH_INPUTS_H
 #define KAVO_BENCH_INPUTS_H
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,38 @@ inline std::vector<SplitInput> split_inputs()
         {"1MiB_64B_fields", fields_text(MiB, 64, ";"), ";"},
         {"1MiB_8B_fields_set", fields_text(MiB, 8, " ,"), " ,"},
     };
+}
+
+// The input of the trims: text between 16 spaces and 16 tabs.
+inline std::string padded(size_t body)
+{
+    return std::string(16, ' ') + kavo_bench::fields_text(body, 8, " ") + std::string(16, '\t');
+}
+
+// The least a split into one block can do: one memchr scan over a copy, no
+// counting, the table sized for the worst case. Single delimiter only.
+inline char **floor_split(const std::string &text, char delimiter, size_t &count)
+{
+    const size_t length = text.size();
+    const size_t max_fields = length / 2 + 1;
+    char *block = static_cast<char *>(malloc((max_fields + 1) * sizeof(char *) + length + 1));
+    char **slots = reinterpret_cast<char **>(block);
+    char *area = block + (max_fields + 1) * sizeof(char *);
+    memcpy(area, text.c_str(), length + 1);
+    char *end = area + length;
+    size_t n = 0;
+    for (char *p = area; p < end;) {
+        char *q = static_cast<char *>(memchr(p, delimiter, static_cast<size_t>(end - p)));
+        if (q == nullptr)
+            q = end;
+        if (q > p)
+            slots[n++] = p;
+        *q = '\0';
+        p = q + 1;
+    }
+    slots[n] = nullptr;
+    count = n;
+    return slots;
 }
 
 }  // namespace kavo_bench

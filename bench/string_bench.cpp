@@ -16,32 +16,6 @@ namespace {
 
 using kavo_bench::SplitInput;
 
-// The least a split into one block can do: one memchr scan over a copy, no
-// counting, the table sized for the worst case. Single delimiter only.
-char **floor_split(const std::string &text, char delimiter, size_t &count)
-{
-    const size_t length = text.size();
-    const size_t max_fields = length / 2 + 1;
-    char *block = static_cast<char *>(malloc((max_fields + 1) * sizeof(char *) + length + 1));
-    char **slots = reinterpret_cast<char **>(block);
-    char *area = block + (max_fields + 1) * sizeof(char *);
-    memcpy(area, text.c_str(), length + 1);
-    char *end = area + length;
-    size_t n = 0;
-    for (char *p = area; p < end;) {
-        char *q = static_cast<char *>(memchr(p, delimiter, static_cast<size_t>(end - p)));
-        if (q == nullptr)
-            q = end;
-        if (q > p)
-            slots[n++] = p;
-        *q = '\0';
-        p = q + 1;
-    }
-    slots[n] = nullptr;
-    count = n;
-    return slots;
-}
-
 void split_ours(benchmark::State &state, const SplitInput *input)
 {
     for (auto _ : state) {
@@ -90,7 +64,7 @@ void split_floor(benchmark::State &state, const SplitInput *input)
 {
     for (auto _ : state) {
         size_t count = 0;
-        char **array = floor_split(input->text, input->delimiters[0], count);
+        char **array = kavo_bench::floor_split(input->text, input->delimiters[0], count);
         benchmark::DoNotOptimize(array);
         free(array);
     }
@@ -98,14 +72,9 @@ void split_floor(benchmark::State &state, const SplitInput *input)
 }
 
 // In-place editors work on a fresh copy each round; both sides pay the copy.
-std::string padded(size_t body)
-{
-    return std::string(16, ' ') + kavo_bench::fields_text(body, 8, " ") + std::string(16, '\t');
-}
-
 void trim_ours(benchmark::State &state, size_t body)
 {
-    const std::string text = padded(body);
+    const std::string text = kavo_bench::padded(body);
     std::vector<char> buffer(text.size() + 1);
     for (auto _ : state) {
         memcpy(buffer.data(), text.c_str(), text.size() + 1);
@@ -116,7 +85,7 @@ void trim_ours(benchmark::State &state, size_t body)
 
 void trim_glib(benchmark::State &state, size_t body)
 {
-    const std::string text = padded(body);
+    const std::string text = kavo_bench::padded(body);
     std::vector<char> buffer(text.size() + 1);
     for (auto _ : state) {
         memcpy(buffer.data(), text.c_str(), text.size() + 1);

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Guest instructions per call on armhf, ours against GLib and the floor.
+
+usage: bench/arm_counts.py [BUILD_DIR] [--check] [--cpu MODEL ...]
+
+BUILD_DIR is the armhf-bench preset's build (default build/armhf-bench):
+    cmake --preset armhf-bench && cmake --build --preset armhf-bench
+
+Every case runs under qemu-arm with a counting plugin (insn_count_plugin.c,
+built here for the host), once with a few calls and once with more; the
+difference divided by the extra calls is the exact count of one call. The
+harness's own cost per call (case "none") is taken off. Counts do not depend
+on the machine or its load, so --check may hold them to the targets below.
+"""
+import argparse
+import concurrent.futures
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+RUN = ROOT / "cmake" / "qemu-arm-run"
+CPUS = {"cortex-a7": "NEON", "cortex-r5f": "no NEON"}
+SHAPES = ["64B_8B_fields", "1MiB_8B_fields", "1MiB_64B_fields", "1MiB_8B_fields_set"]
+SHAPE_NAMES = {"64B_8B_fields": "64 B, 8-byte fields",
+               "1MiB_8B_fields": "1 MiB, 8-byte fields",
+               "1MiB_64B_fields": "1 MiB, 64-byte fields",
+               "1MiB_8B_fields_set": "1 MiB, 8-byte fields, set \" ,\""}
+MIB = 1 << 20
+# Targets: GLib / ours for every split shape, instructions per byte of the
+# counting and cutting passes over 1 MiB with one delimiter, and GLib / ours
+# for trim and upper-casing.
+SPLIT_TARGET = {"cortex-a7": 2.0, "cortex-r5f": 1.5}
+PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0}
+EDITOR_TARGET = {"trim": 1.9, "upper": 4.1}
+
+
+def build_plugin(build):
+    plugin = build / "insn_count_plugin.so"
+    source = ROOT / "bench" / "insn_count_plugin.c"
+    if not plugin.exists() or plugin.stat().st_mtime < source.stat().st_mtime:
+        subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-shared", "-fPIC", str(source),
+                        "-o", str(plugin)], check=True)
+    return plugin
+
+
+def count(plugin, cpu, program, case, calls):
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".count") as out:
+        env = dict(os.environ, KAVO_QEMU_CPU=cpu)
+        subprocess.run([str(RUN), "-plugin", f"{plugin},out={out.name}", str(program), case,
+                        f"{calls:06d}"], check=True, env=env)
+        return int(out.read())
+
+
+def per_call(plugin, cpu, program, case):
+    few, more = (1, 3) if case.endswith("MiB") or "MiB_" in case else (10, 110)
+    low = count(plugin, cpu, program, case, few)
+    high = count(plugin, cpu, program, case, more)
+    return (high - low) / (more - few)
+
+
+def measure(build, cpus):
+    plugin = build_plugin(build)
+    programs = [build / "bench" / "insn_driver", build / "bench" / "insn_stages"]
+    jobs = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for program in programs:
+            listed = subprocess.run([str(RUN), str(program), "list"], check=True,
+                                    capture_output=True, text=True).stdout.split()
+            for case in listed:
+                for cpu in cpus:
+                    key = (cpu, program.name, case)
+                    jobs[key] = pool.submit(per_call, plugin, cpu, program, case)
+    counts = {}
+    for (cpu, program, case), job in jobs.items():
+        counts[(cpu, program, case)] = job.result()
+    # The harness's own cost of one call, per program.
+    result = {}
+    for (cpu, program, case), value in counts.items():
+        if case != "none":
+            result[(cpu, case)] = value - counts[(cpu, program, "none")]
+    return result
+
+
+def fmt(value):
+    if value >= 10e6:
+        return f"{value / 1e6:.1f} M"
+    if value >= 1e5:
+        return f"{value / 1e6:.2f} M"
+    return f"{value:,.0f}"
+
+
+def report(counts, cpus, check):
+    failures = []
+    for cpu in cpus:
+        c = lambda case: counts[(cpu, case)]
+        print(f"\n### qemu-arm -cpu {cpu} ({CPUS.get(cpu, '?')}): instructions per call\n")
+        print("| input (one `;` unless noted) | ours | GLib | floor | GLib / ours | ours / floor |")
+        print("|---|---|---|---|---|---|")
+        for shape in SHAPES:
+            ours, glib = c(f"split/ours/{shape}"), c(f"split/glib/{shape}")
+            floor = counts.get((cpu, f"split/floor/{shape}"))
+            ratio = glib / ours
+            print(f"| {SHAPE_NAMES[shape]} | {fmt(ours)} | {fmt(glib)} | "
+                  f"{fmt(floor) if floor else '-'} | {ratio:.2f} | "
+                  f"{f'{ours / floor:.2f}' if floor else '-'} |")
+            if ratio < SPLIT_TARGET.get(cpu, 0):
+                failures.append(f"{cpu}: split {shape}: GLib / ours {ratio:.2f} "
+                                f"< {SPLIT_TARGET[cpu]}")
+        print()
+        print("| operation, 1 MiB | ours | GLib | GLib / ours |")
+        print("|---|---|---|---|")
+        for editor in ("trim", "upper"):
+            ours, glib = c(f"{editor}/ours/1MiB"), c(f"{editor}/glib/1MiB")
+            print(f"| {editor} | {fmt(ours)} | {fmt(glib)} | {glib / ours:.2f} |")
+            if glib / ours < EDITOR_TARGET[editor]:
+                failures.append(f"{cpu}: {editor}: GLib / ours {glib / ours:.2f} "
+                                f"< {EDITOR_TARGET[editor]}")
+
+        print(f"\nWhere the split's instructions go ({cpu}), per call; per byte in brackets:\n")
+        print("| input | length | working copy | count's copy | count pass | block fill | "
+              "cut pass | field copies and the rest | split |")
+        print("|---|---|---|---|---|---|---|---|---|")
+        for shape in SHAPES:
+            length = 64 if shape.startswith("64B") else MIB
+            strlen = c(f"stage/strlen/{shape}")
+            copy = c(f"stage/copy/{shape}") - strlen
+            count_pass = c(f"pass/count/{shape}")
+            count_copy = c(f"stage/count/{shape}") - strlen - count_pass
+            fill = c(f"stage/fill/{shape}")
+            cut = c(f"pass/cut/{shape}") - c(f"pass/memcpy/{shape}")
+            split = c(f"split/ours/{shape}")
+            rest = split - strlen - copy - count_copy - count_pass - fill - cut
+            cell = lambda v: f"{fmt(v)} ({v / length:.2f})"
+            print(f"| {SHAPE_NAMES[shape]} | {length} | {cell(copy)} | {cell(count_copy)} | "
+                  f"{cell(count_pass)} | {cell(fill)} | {cell(cut)} | {cell(rest)} | "
+                  f"{cell(split)} |")
+            if length == MIB and not shape.endswith("_set"):
+                for name, value in (("count pass", count_pass), ("cut pass", cut)):
+                    if value / length > PASS_TARGET.get(cpu, float("inf")):
+                        failures.append(f"{cpu}: {name} {shape}: {value / length:.2f} "
+                                        f"instructions per byte > {PASS_TARGET[cpu]}")
+        print(f"\n(strlen, taken once per split, is not in the stage columns; "
+              f"the working copy and the count's copy each include their malloc, "
+              f"zero fill, bounded copy and free.)")
+    if failures:
+        print("\ntargets missed:\n  " + "\n  ".join(failures))
+    else:
+        print("\ntargets: all met")
+    return 1 if check and failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", default=str(ROOT / "build" / "armhf-bench"))
+    parser.add_argument("--check", action="store_true", help="fail if a target is missed")
+    parser.add_argument("--cpu", action="append", choices=sorted(CPUS),
+                        help="CPU model (default: both)")
+    args = parser.parse_args()
+    cpus = args.cpu or list(CPUS)
+    counts = measure(pathlib.Path(args.build).resolve(), cpus)
+    sys.exit(report(counts, cpus, args.check))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// One benchmark case, run a given number of times, for counting guest
+// instructions under qemu-arm (bench/arm_counts.py). A run with N calls
+// minus a run with none is exactly N calls' worth: both runs build the same
+// input, make one warm-up call and differ in nothing else, the call count
+// being passed with a fixed number of digits.
+//
+// usage: insn_driver CASE CALLS        CASE as listed by: insn_driver list
+#include <glib.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.h"
+#include "zodade.h"
+#include "zure_string.h"
+
+namespace {
+
+using kavo_bench::SplitInput;
+
+constexpr size_t kEditorLength = 1u << 20;
+
+// Defeats the optimiser without costing instructions in the measured loop.
+template <typename T>
+void keep(T const &value)
+{
+    asm volatile("" : : "r,m"(value) : "memory");
+}
+
+struct Case {
+    std::string name;
+    std::function<void()> call;
+};
+
+// The split's stages that the exported functions make visible on their own:
+// the copy (RIZ_GetResourceBuffFromStr), the count on its private copy, and
+// the block's allocation and fill. bench/arm_counts.py takes the rest.
+void add_split_cases(std::vector<Case> &cases, const SplitInput &input)
+{
+    const char *text = input.text.c_str();
+    const char *delim = input.delimiters;
+    const std::string suffix = std::string("/") + input.name;
+    cases.push_back({"split/ours" + suffix, [=] {
+                         char **array = nullptr;
+                         uint32_t count = 0;
+                         if (RIZ_TransString2Array(text, delim, &array, &count) != 0)
+                             abort();
+                         keep(array);
+                         free(array);
+                     }});
+    cases.push_back({"split/glib" + suffix, [=] {
+                         gchar **fields = g_strsplit_set(text, delim, -1);
+                         keep(fields);
+                         g_strfreev(fields);
+                     }});
+    if (strlen(delim) == 1)
+        cases.push_back({"split/floor" + suffix, [&input] {
+                             size_t count = 0;
+                             char **array = kavo_bench::floor_split(input.text, input.delimiters[0], count);
+                             keep(array);
+                             free(array);
+                         }});
+    cases.push_back({"stage/strlen" + suffix, [=] { keep(strlen(text)); }});
+    cases.push_back({"stage/copy" + suffix, [=] {
+                         char *copy = RIZ_GetResourceBuffFromStr(text);
+                         keep(copy);
+                         free(copy);
+                     }});
+    cases.push_back({"stage/count" + suffix, [=] {
+                         uint32_t count = 0;
+                         if (RIZ_GetStringFieldCount(text, delim, &count) != 0)
+                             abort();
+                         keep(count);
+                     }});
+    uint32_t fields = 0;
+    RIZ_GetStringFieldCount(text, delim, &fields);
+    const size_t block_size = input.text.size() + (size_t{fields} + 1) * sizeof(char *) + 1;
+    cases.push_back({"stage/fill" + suffix, [=] {
+                         char *block = static_cast<char *>(malloc(block_size));
+                         if (block == nullptr || memset_s(block, block_size, 0, block_size) != 0)
+                             abort();
+                         keep(block);
+                         free(block);
+                     }});
+}
+
+std::vector<Case> all_cases(const std::vector<SplitInput> &inputs, const std::string &trim_text,
+                            std::vector<char> &buffer, const std::string &upper_text)
+{
+    std::vector<Case> cases;
+    for (const SplitInput &input : inputs)
+        add_split_cases(cases, input);
+    // The editors work in place on a fresh copy each call; both sides pay it.
+    cases.push_back({"trim/ours/1MiB", [&] {
+                         memcpy(buffer.data(), trim_text.c_str(), trim_text.size() + 1);
+                         RIZ_StringTrim(buffer.data());
+                         keep(buffer.data());
+                     }});
+    cases.push_back({"trim/glib/1MiB", [&] {
+                         memcpy(buffer.data(), trim_text.c_str(), trim_text.size() + 1);
+                         keep(g_strstrip(buffer.data()));
+                     }});
+    cases.push_back({"upper/ours/1MiB", [&] {
+                         memcpy(buffer.data(), upper_text.c_str(), upper_text.size() + 1);
+                         RIZ_StringToUpper(buffer.data(), static_cast<uint32_t>(upper_text.size()));
+                         keep(buffer.data());
+                     }});
+    cases.push_back({"upper/glib/1MiB", [&] {
+                         gchar *upper = g_ascii_strup(upper_text.c_str(),
+                                                      static_cast<gssize>(upper_text.size()));
+                         keep(upper);
+                         g_free(upper);
+                     }});
+    // The cost of the harness's own call, which arm_counts.py subtracts.
+    cases.push_back({"none", [] {}});
+    return cases;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // Megabyte buffers come from the heap every call, as in string_bench.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s CASE CALLS | list\n", argv[0]);
+        return 2;
+    }
+    const std::string wanted = argv[1];
+    // Every run builds every input, so that runs of different cases start
+    // alike; only the case named is called.
+    const std::vector<SplitInput> inputs = kavo_bench::split_inputs();
+    const std::string trim_text = kavo_bench::padded(kEditorLength - 32);
+    const std::string upper_text = kavo_bench::fields_text(kEditorLength, 8, " ");
+    std::vector<char> buffer(kEditorLength + 1);
+    const std::vector<Case> cases = all_cases(inputs, trim_text, buffer, upper_text);
+    if (wanted == "list") {
+        for (const Case &c : cases)
+            printf("%s\n", c.name.c_str());
+        return 0;
+    }
+    if (argc != 3)
+        return 2;
+    const long calls = strtol(argv[2], nullptr, 10);
+    for (const Case &c : cases) {
+        if (c.name != wanted)
+            continue;
+        c.call();  // warm-up: the allocator's first growth happens here
+        for (long i = 0; i < calls; ++i)
+            c.call();
+        return 0;
+    }
+    fprintf(stderr, "no case %s\n", argv[1]);
+    return 2;
+}

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// The split's inner passes on their own, for counting guest instructions
+// under qemu-arm (bench/arm_counts.py): the library's source is compiled
+// into this program, so that its internal functions can be called.
+//
+// usage: insn_stages CASE CALLS        CASE as listed by: insn_stages list
+#include "../src/zure_string/zure_string.cpp"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.h"
+
+namespace {
+
+template <typename T>
+void keep(T const &value)
+{
+    asm volatile("" : : "r,m"(value) : "memory");
+}
+
+struct Case {
+    std::string name;
+    std::function<void()> call;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return 2;
+    const std::vector<kavo_bench::SplitInput> inputs = kavo_bench::split_inputs();
+    std::vector<char> scratch((1u << 20) + 1);
+    std::vector<Case> cases;
+    for (const auto &input : inputs) {
+        const std::string suffix = std::string("/") + input.name;
+        const char *text = input.text.c_str();
+        const size_t length = input.text.size();
+        const char *delim = input.delimiters;
+        cases.push_back({"pass/count" + suffix, [=] { keep(DelimiterSet(delim).fields_in(text, length)); }});
+        // The cut works on a fresh copy; pass/memcpy is that copy alone.
+        cases.push_back({"pass/memcpy" + suffix, [=, &scratch] {
+                             memcpy(scratch.data(), text, length + 1);
+                             keep(scratch.data());
+                         }});
+        cases.push_back({"pass/cut" + suffix, [=, &scratch] {
+                             memcpy(scratch.data(), text, length + 1);
+                             DelimiterSet(delim).cut(scratch.data(), length);
+                             keep(scratch.data());
+                         }});
+    }
+    cases.push_back({"none", [] {}});
+    const std::string wanted = argv[1];
+    if (wanted == "list") {
+        for (const Case &c : cases)
+            printf("%s\n", c.name.c_str());
+        return 0;
+    }
+    if (argc != 3)
+        return 2;
+    const long calls = strtol(argv[2], nullptr, 10);
+    for (const Case &c : cases) {
+        if (c.name != wanted)
+            continue;
+        c.call();
+        for (long i = 0; i < calls; ++i)
+            c.call();
+        return 0;
+    }
+    return 2;
+}
