@@ -68,8 +68,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libkavo-string)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # The newest C library symbol version any of the objects needs is
-# GLIBC_2.14 (memcpy on amd64); tests/packaging_test.sh checks it.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.14)")
+# GLIBC_2.16 on armhf (getauxval, which tells whether the CPU has NEON) and
+# GLIBC_2.14 on amd64 (memcpy); tests/packaging_test.sh checks it.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|ARM)")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.16)")
+else()
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.14)")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkavo-string-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libkavo-string (= ${PROJECT_VERSION})")

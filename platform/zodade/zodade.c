@@ -34,27 +34,41 @@ static size_t output_limit(size_t destMax, size_t maxCount)
     return smaller(maxCount, destMax - 1);
 }
 
+/* Strings this short are copied a byte at a time: cheaper than a memchr and
+ * a memcpy call. */
+#define SHORT_STRING 16
+
 static int copy_string(char *dest, size_t limit, const char *source)
 {
     if (source == NULL)
         return -1;
-    /* Short strings, the common case, are copied here byte by byte, the
-     * terminator included; nothing is read past limit + 1 bytes. */
-    const size_t head = smaller(limit, 16);
-    for (size_t i = 0; i < head; ++i) {
+    if (limit < SHORT_STRING) {
+        /* The whole room, terminator included, in one bounded walk. */
+        for (size_t i = 0; i <= limit; ++i) {
+            if ((dest[i] = source[i]) == '\0')
+                return (int)i;
+        }
+        return -1;
+    }
+    /* The first bytes need no bound check: they lie within the room. */
+    for (size_t i = 0; i < SHORT_STRING; ++i) {
         if ((dest[i] = source[i]) == '\0')
             return (int)i;
     }
-    /* strnlen looks at most one byte past the limit, so an over-long or
-     * unterminated source is never read far. */
-    size_t length = head + strnlen(source + head, limit - head + 1);
-    if (length > limit)
+    /* memchr reads no further than the terminator (C11 7.24.5.1), and never
+     * more than one byte past the limit: an over-long or unterminated
+     * source is not read far. */
+    const char *end = memchr(source + SHORT_STRING, '\0', limit + 1 - SHORT_STRING);
+    if (end == NULL)
         return -1;
-    memcpy(dest + head, source + head, length - head);
-    dest[length] = '\0';
+    size_t length = (size_t)(end - source);
+    memcpy(dest + SHORT_STRING, source + SHORT_STRING, length + 1 - SHORT_STRING);
     return (int)length;
 }
 
+/* Its one addressable local is the va_list, a pointer that no write can
+ * overrun: the canary would only add a fixed cost to every short copy. */
+__attribute__((no_stack_protector))
 int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, ...)
 {
     if (dest == NULL || !capacity_ok(destMax))

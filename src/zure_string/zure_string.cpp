@@ -7,6 +7,12 @@
 
 #include <memory>
 
+#if defined(__arm__)
+#include <arm_acle.h>
+#include <arm_neon.h>
+#include <sys/auxv.h>
+#endif
+
 #include "kavo_log.h"
 #include "zodade.h"
 
@@ -73,29 +79,48 @@ struct FreeDeleter {
 };
 using HeapChars = std::unique_ptr<char, FreeDeleter>;
 
-// The number of fields in the first `length` bytes of s, which hold no NUL,
-// with one delimiter byte: the bytes that are not the delimiter and start
-// the string or follow one. Sixteen bytes at a time: the compiler maps the
-// vectors to SSE2 or NEON, or to plain words where the target has neither.
-size_t count_single_delimiter_fields(const char *s, size_t length, char delimiter) noexcept
+// ---- One delimiter byte: counting the fields and cutting them apart ----
+//
+// A field starts at a byte that is not the delimiter and either starts the
+// string or follows the delimiter. Every pass below works on the first
+// `length` bytes of s, which hold no NUL, and reads nothing outside them.
+
+// Field starts among bytes [from, length), from >= 1, a byte at a time.
+size_t count_starts_bytewise(const char *s, size_t from, size_t length, char delimiter) noexcept
 {
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    constexpr size_t kWidth = sizeof(Bytes);
+    size_t fields = 0;
+    for (size_t i = from; i < length; ++i)
+        fields += (s[i] != delimiter && s[i - 1] == delimiter) ? 1 : 0;
+    return fields;
+}
+
+void cut_bytewise(char *s, size_t from, size_t length, char delimiter) noexcept
+{
+    for (size_t i = from; i < length; ++i)
+        if (s[i] == delimiter)
+            s[i] = '\0';
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time in SSE2, which every x86-64 processor has.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+size_t count_fields_sse2(const char *s, size_t length, char delimiter) noexcept
+{
+    constexpr size_t kWidth = sizeof(Bytes16);
     // A batch adds at most 2 per step to each lane of its counter: 127 fit.
     constexpr int kStepsPerBatch = 127;
-    if (length == 0)
-        return 0;
-    Bytes delimiters;
+    Bytes16 delimiters;
     memset(&delimiters, static_cast<unsigned char>(delimiter), sizeof delimiters);
     // Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
     const auto starts_at = [&](size_t at) {
-        Bytes current;
-        Bytes previous;
+        Bytes16 current;
+        Bytes16 previous;
         memcpy(&current, s + at, kWidth);
         memcpy(&previous, s + at - 1, kWidth);
-        return reinterpret_cast<Bytes>((current != delimiters) & (previous == delimiters));
+        return reinterpret_cast<Bytes16>((current != delimiters) & (previous == delimiters));
     };
-    const auto lane_sum = [](Bytes counter) {
+    const auto lane_sum = [](Bytes16 counter) {
         size_t sum = 0;
         for (size_t lane = 0; lane < kWidth; ++lane)
             sum += counter[lane];
@@ -105,7 +130,7 @@ size_t count_single_delimiter_fields(const char *s, size_t length, char delimite
     size_t fields = s[0] != delimiter ? 1 : 0;
     size_t i = 1;
     while (length - i >= 2 * kWidth) {
-        Bytes batch = {};
+        Bytes16 batch = {};
         for (int step = 0; step < kStepsPerBatch && length - i >= 2 * kWidth; ++step, i += 2 * kWidth)
             batch -= starts_at(i) + starts_at(i + kWidth);
         fields += lane_sum(batch);
@@ -117,33 +142,235 @@ size_t count_single_delimiter_fields(const char *s, size_t length, char delimite
     if (i < length && length > kWidth) {
         // The last sixteen bytes, without the lanes before i counted above.
         const size_t last = length - kWidth;
-        const Bytes lane_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        const Bytes fresh = reinterpret_cast<Bytes>(lane_index >= static_cast<unsigned char>(i - last));
+        const Bytes16 lane_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        const Bytes16 fresh = reinterpret_cast<Bytes16>(lane_index >= static_cast<unsigned char>(i - last));
         fields += lane_sum(-(starts_at(last) & fresh));
         i = length;
     }
-    for (; i < length; ++i)
-        fields += (s[i] != delimiter && s[i - 1] == delimiter) ? 1 : 0;
-    return fields;
+    return fields + count_starts_bytewise(s, i, length, delimiter);
 }
 
-// Writes NUL over every `delimiter` among the first `length` bytes of s.
-void cut_single_delimiter(char *s, size_t length, char delimiter) noexcept
+void cut_sse2(char *s, size_t length, char delimiter) noexcept
 {
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    constexpr size_t kWidth = sizeof(Bytes);
-    Bytes delimiters;
+    constexpr size_t kWidth = sizeof(Bytes16);
+    Bytes16 delimiters;
     memset(&delimiters, static_cast<unsigned char>(delimiter), sizeof delimiters);
     size_t i = 0;
     for (; length - i >= kWidth; i += kWidth) {
-        Bytes chunk;
+        Bytes16 chunk;
         memcpy(&chunk, s + i, kWidth);
-        chunk &= ~reinterpret_cast<Bytes>(chunk == delimiters);
+        chunk &= ~reinterpret_cast<Bytes16>(chunk == delimiters);
         memcpy(s + i, &chunk, kWidth);
     }
-    for (; i < length; ++i)
-        if (s[i] == delimiter)
-            s[i] = '\0';
+    cut_bytewise(s, i, length, delimiter);
+}
+#endif
+
+#if defined(__arm__) && !defined(__ARM_NEON)
+// Debian's armhf baseline has no NEON, but most ARMv7-A cores do: the NEON
+// passes are compiled for it alone and chosen per call when the CPU says so.
+#define KAVO_NEON_TARGET __attribute__((target("fpu=neon")))
+#define KAVO_NEON_AT_RUN_TIME 1
+#elif defined(__ARM_NEON)
+#define KAVO_NEON_TARGET
+#endif
+
+#if defined(KAVO_NEON_TARGET)
+// Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
+KAVO_NEON_TARGET inline uint8x16_t neon_starts_at(const uint8_t *bytes, size_t at,
+                                                  uint8x16_t delimiters) noexcept
+{
+    const uint8x16_t current = vceqq_u8(vld1q_u8(bytes + at), delimiters);
+    const uint8x16_t previous = vceqq_u8(vld1q_u8(bytes + at - 1), delimiters);
+    return vbicq_u8(previous, current);
+}
+
+KAVO_NEON_TARGET inline size_t neon_lane_sum(uint8x16_t counter) noexcept
+{
+    const uint64x2_t pairs = vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(counter)));
+    return static_cast<size_t>(vgetq_lane_u64(pairs, 0) + vgetq_lane_u64(pairs, 1));
+}
+
+KAVO_NEON_TARGET size_t count_fields_neon(const char *s, size_t length, char delimiter) noexcept
+{
+    constexpr size_t kWidth = 16;
+    // Each block adds at most 1 to a lane of the byte counter: 255 fit.
+    constexpr size_t kBlocksPerBatch = 255;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(s);
+    const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
+
+    size_t fields = s[0] != delimiter ? 1 : 0;
+    size_t i = 1;
+    size_t blocks = (length - 1) / kWidth;
+    while (blocks != 0) {
+        const size_t batch_blocks = blocks < kBlocksPerBatch ? blocks : kBlocksPerBatch;
+        blocks -= batch_blocks;
+        uint8x16_t batch = vdupq_n_u8(0);
+        for (const size_t stop = i + batch_blocks * kWidth; i != stop; i += kWidth)
+            batch = vsubq_u8(batch, neon_starts_at(bytes, i, delimiters));
+        fields += neon_lane_sum(batch);
+    }
+    if (i < length && length > kWidth) {
+        // The last sixteen bytes, without the lanes before i counted above.
+        const size_t last = length - kWidth;
+        constexpr uint8_t kLaneIndex[kWidth] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                8, 9, 10, 11, 12, 13, 14, 15};
+        const uint8x16_t fresh =
+            vcgeq_u8(vld1q_u8(kLaneIndex), vdupq_n_u8(static_cast<uint8_t>(i - last)));
+        fields += neon_lane_sum(vshrq_n_u8(vandq_u8(neon_starts_at(bytes, last, delimiters), fresh), 7));
+        i = length;
+    }
+    return fields + count_starts_bytewise(s, i, length, delimiter);
+}
+
+KAVO_NEON_TARGET void cut_neon(char *s, size_t length, char delimiter) noexcept
+{
+    constexpr size_t kWidth = 16;
+    auto *bytes = reinterpret_cast<uint8_t *>(s);
+    const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
+    size_t i = 0;
+    for (; length - i >= kWidth; i += kWidth) {
+        const uint8x16_t chunk = vld1q_u8(bytes + i);
+        vst1q_u8(bytes + i, vbicq_u8(chunk, vceqq_u8(chunk, delimiters)));
+    }
+    cut_bytewise(s, i, length, delimiter);
+}
+#endif
+
+#if defined(__ARM_FEATURE_SIMD32) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Four bytes at a time in a core register, with the byte-wise SIMD
+// instructions of ARMv6 and later, for cores without NEON. Byte k of a word
+// is s[at + k]. __uadd8 of x and 0xFF.. sets the GE flag of every byte of x
+// that is not zero; __sel then takes its first operand's byte there.
+#define KAVO_SIMD32 1
+
+// 0xFF in every byte of `word` that differs from the delimiter, else 0x00.
+inline uint32_t simd32_others(uint32_t word, uint32_t delimiters) noexcept
+{
+    __uadd8(word ^ delimiters, 0xFFFFFFFFu);
+    return __sel(0xFFFFFFFFu, 0u);
+}
+
+size_t count_fields_simd32(const char *s, size_t length, char delimiter) noexcept
+{
+    constexpr size_t kWidth = 4;
+    // Each word adds at most 1 to a byte of the counter: 255 fit.
+    constexpr size_t kWordsPerBatch = 255;
+    const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
+    size_t fields = 0;
+    // Byte 0 is 0xFF if the byte before the current word is not the
+    // delimiter; the string starts as if after one.
+    uint32_t before = 0;
+    size_t words = length / kWidth;
+    const char *at = s;
+    while (words != 0) {
+        const size_t batch_words = words < kWordsPerBatch ? words : kWordsPerBatch;
+        words -= batch_words;
+        uint32_t batch = 0;
+        for (const char *stop = at + batch_words * kWidth; at != stop; at += kWidth) {
+            uint32_t word;
+            memcpy(&word, at, sizeof word);
+            const uint32_t others = simd32_others(word, delimiters);
+            // Subtracting 0xFF adds 1 to a byte, without carry to the next.
+            batch = __usub8(batch, others & ~((others << 8) | before));
+            before = others >> 24;
+        }
+        fields += __usada8(batch, 0u, 0u);  // the sum of its four bytes
+    }
+    const size_t done = static_cast<size_t>(at - s);
+    if (done == 0)
+        return (s[0] != delimiter ? 1 : 0) + count_starts_bytewise(s, 1, length, delimiter);
+    return fields + count_starts_bytewise(s, done, length, delimiter);
+}
+
+void cut_simd32(char *s, size_t length, char delimiter) noexcept
+{
+    constexpr size_t kWidth = 4;
+    const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
+    size_t i = 0;
+    for (; length - i >= kWidth; i += kWidth) {
+        uint32_t word;
+        memcpy(&word, s + i, sizeof word);
+        __uadd8(word ^ delimiters, 0xFFFFFFFFu);
+        const uint32_t cleared = __sel(word, 0u);
+        memcpy(s + i, &cleared, sizeof cleared);
+    }
+    cut_bytewise(s, i, length, delimiter);
+}
+#endif
+
+// Which of the passes above the processor runs.
+enum class Engine { kSse2, kNeon, kWords, kBytes };
+
+Engine fastest_engine() noexcept
+{
+#if defined(__SSE2__)
+    return Engine::kSse2;
+#elif defined(KAVO_NEON_AT_RUN_TIME)
+    // Asked per call rather than cached: the library keeps no state, and
+    // the answer is one load from the loader's copy of the aux vector.
+#if defined(HWCAP_ARM_NEON)
+    constexpr unsigned long kNeon = HWCAP_ARM_NEON;
+#else
+    constexpr unsigned long kNeon = 1ul << 12;  // the kernel's HWCAP_NEON
+#endif
+    if ((getauxval(AT_HWCAP) & kNeon) != 0)
+        return Engine::kNeon;
+#if defined(KAVO_SIMD32)
+    return Engine::kWords;
+#else
+    return Engine::kBytes;
+#endif
+#elif defined(KAVO_NEON_TARGET)
+    return Engine::kNeon;
+#elif defined(KAVO_SIMD32)
+    return Engine::kWords;
+#else
+    return Engine::kBytes;
+#endif
+}
+
+size_t count_single_delimiter_fields(Engine engine, const char *s, size_t length,
+                                     char delimiter) noexcept
+{
+    if (length == 0)
+        return 0;
+    switch (engine) {
+#if defined(__SSE2__)
+    case Engine::kSse2:
+        return count_fields_sse2(s, length, delimiter);
+#endif
+#if defined(KAVO_NEON_TARGET)
+    case Engine::kNeon:
+        return count_fields_neon(s, length, delimiter);
+#endif
+#if defined(KAVO_SIMD32)
+    case Engine::kWords:
+        return count_fields_simd32(s, length, delimiter);
+#endif
+    default:
+        return (s[0] != delimiter ? 1 : 0) + count_starts_bytewise(s, 1, length, delimiter);
+    }
+}
+
+void cut_single_delimiter(Engine engine, char *s, size_t length, char delimiter) noexcept
+{
+    switch (engine) {
+#if defined(__SSE2__)
+    case Engine::kSse2:
+        return cut_sse2(s, length, delimiter);
+#endif
+#if defined(KAVO_NEON_TARGET)
+    case Engine::kNeon:
+        return cut_neon(s, length, delimiter);
+#endif
+#if defined(KAVO_SIMD32)
+    case Engine::kWords:
+        return cut_simd32(s, length, delimiter);
+#endif
+    default:
+        return cut_bytewise(s, 0, length, delimiter);
+    }
 }
 
 // The set of delimiter bytes of one call, built once. The fields of a string
@@ -151,10 +378,11 @@ void cut_single_delimiter(char *s, size_t length, char delimiter) noexcept
 class DelimiterSet {
 public:
     explicit DelimiterSet(const char *delim) noexcept
-        : only_member_(delim[0] != '\0' && delim[1] == '\0' ? delim[0] : '\0')
+        : only_member_(delim[0] != '\0' && delim[1] == '\0' ? delim[0] : '\0'),
+          engine_(only_member_ != '\0' ? fastest_engine() : Engine::kBytes)
     {
-        // A one-byte set is compared sixteen bytes at a time; the table
-        // serves every other set.
+        // A one-byte set is compared a vector or a word at a time; the
+        // table serves every other set.
         if (only_member_ != '\0')
             return;
         memset(member_, 0, sizeof member_);
@@ -166,7 +394,7 @@ public:
     size_t fields_in(const char *s, size_t length) const noexcept
     {
         if (only_member_ != '\0')
-            return count_single_delimiter_fields(s, length, only_member_);
+            return count_single_delimiter_fields(engine_, s, length, only_member_);
         // A field starts at a byte outside the set that follows a member or
         // starts the string.
         size_t fields = 0;
@@ -184,7 +412,7 @@ public:
     void cut(char *s, size_t length) const noexcept
     {
         if (only_member_ != '\0') {
-            cut_single_delimiter(s, length, only_member_);
+            cut_single_delimiter(engine_, s, length, only_member_);
             return;
         }
         for (size_t i = 0; i < length; ++i)
@@ -194,6 +422,7 @@ public:
 
 private:
     char only_member_;           // the member of a one-byte set, else NUL
+    Engine engine_;              // how a one-byte set is scanned
     unsigned char member_[256];  // other sets: 1 for the bytes of the set
 };
 
