@@ -66,9 +66,6 @@ static int copy_string(char *dest, size_t limit, const char *source)
     return (int)length;
 }
 
-/* Its one addressable local is the va_list, a pointer that no write can
- * overrun: the canary would only add a fixed cost to every short copy. */
-__attribute__((no_stack_protector))
 int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, ...)
 {
     if (dest == NULL || !capacity_ok(destMax))

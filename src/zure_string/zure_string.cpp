@@ -85,10 +85,15 @@ using HeapChars = std::unique_ptr<char, FreeDeleter>;
 // string or follows the delimiter. Every pass below works on the first
 // `length` bytes of s, which hold no NUL, and reads nothing outside them.
 
-// Field starts among bytes [from, length), from >= 1, a byte at a time.
+// Field starts among bytes [from, length), a byte at a time; the byte before
+// the string counts as a delimiter.
 size_t count_starts_bytewise(const char *s, size_t from, size_t length, char delimiter) noexcept
 {
     size_t fields = 0;
+    if (from == 0 && length != 0) {
+        fields = s[0] != delimiter ? 1 : 0;
+        from = 1;
+    }
     for (size_t i = from; i < length; ++i)
         fields += (s[i] != delimiter && s[i - 1] == delimiter) ? 1 : 0;
     return fields;
@@ -251,49 +256,63 @@ inline uint32_t simd32_others(uint32_t word, uint32_t delimiters) noexcept
     return __sel(0xFFFFFFFFu, 0u);
 }
 
+// Bytes before the first 8-byte boundary at or after s, at most `length`.
+// Buffers from malloc start on one; the passes below read and write whole
+// aligned pairs of words from there (ldrd/strd).
+inline size_t bytes_to_pair_boundary(const char *s, size_t length) noexcept
+{
+    const size_t misalignment = reinterpret_cast<uintptr_t>(s) % 8;
+    const size_t lead = misalignment == 0 ? 0 : 8 - misalignment;
+    return lead < length ? lead : length;
+}
+
 size_t count_fields_simd32(const char *s, size_t length, char delimiter) noexcept
 {
-    constexpr size_t kWidth = 4;
-    // Each word adds at most 1 to a byte of the counter: 255 fit.
-    constexpr size_t kWordsPerBatch = 255;
+    constexpr size_t kPair = 8;
+    // Each pair adds at most 2 to a byte of the counter: 127 pairs fit.
+    constexpr size_t kPairsPerBatch = 127;
     const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
-    size_t fields = 0;
+    const size_t lead = bytes_to_pair_boundary(s, length);
+    size_t fields = count_starts_bytewise(s, 0, lead, delimiter);
     // Byte 0 is 0xFF if the byte before the current word is not the
     // delimiter; the string starts as if after one.
-    uint32_t before = 0;
-    size_t words = length / kWidth;
-    const char *at = s;
-    while (words != 0) {
-        const size_t batch_words = words < kWordsPerBatch ? words : kWordsPerBatch;
-        words -= batch_words;
+    uint32_t before = lead != 0 && s[lead - 1] != delimiter ? 0xFFu : 0u;
+    size_t pairs = (length - lead) / kPair;
+    const char *at = s + lead;
+    while (pairs != 0) {
+        const size_t batch_pairs = pairs < kPairsPerBatch ? pairs : kPairsPerBatch;
+        pairs -= batch_pairs;
         uint32_t batch = 0;
-        for (const char *stop = at + batch_words * kWidth; at != stop; at += kWidth) {
-            uint32_t word;
-            memcpy(&word, at, sizeof word);
-            const uint32_t others = simd32_others(word, delimiters);
+        for (const char *stop = at + batch_pairs * kPair; at != stop; at += kPair) {
+            uint32_t words[2];
+            memcpy(words, __builtin_assume_aligned(at, kPair), sizeof words);
+            const uint32_t low = simd32_others(words[0], delimiters);
+            const uint32_t high = simd32_others(words[1], delimiters);
             // Subtracting 0xFF adds 1 to a byte, without carry to the next.
-            batch = __usub8(batch, others & ~((others << 8) | before));
-            before = others >> 24;
+            batch = __usub8(batch, low & ~((low << 8) | before));
+            batch = __usub8(batch, high & ~((high << 8) | (low >> 24)));
+            before = high >> 24;
         }
         fields += __usada8(batch, 0u, 0u);  // the sum of its four bytes
     }
-    const size_t done = static_cast<size_t>(at - s);
-    if (done == 0)
-        return (s[0] != delimiter ? 1 : 0) + count_starts_bytewise(s, 1, length, delimiter);
-    return fields + count_starts_bytewise(s, done, length, delimiter);
+    return fields + count_starts_bytewise(s, static_cast<size_t>(at - s), length, delimiter);
 }
 
 void cut_simd32(char *s, size_t length, char delimiter) noexcept
 {
-    constexpr size_t kWidth = 4;
+    constexpr size_t kPair = 8;
     const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
-    size_t i = 0;
-    for (; length - i >= kWidth; i += kWidth) {
-        uint32_t word;
-        memcpy(&word, s + i, sizeof word);
-        __uadd8(word ^ delimiters, 0xFFFFFFFFu);
-        const uint32_t cleared = __sel(word, 0u);
-        memcpy(s + i, &cleared, sizeof cleared);
+    size_t i = bytes_to_pair_boundary(s, length);
+    cut_bytewise(s, 0, i, delimiter);
+    for (; length - i >= kPair; i += kPair) {
+        uint32_t words[2];
+        void *const pair = __builtin_assume_aligned(s + i, kPair);
+        memcpy(words, pair, sizeof words);
+        for (uint32_t &word : words) {
+            __uadd8(word ^ delimiters, 0xFFFFFFFFu);
+            word = __sel(word, 0u);
+        }
+        memcpy(pair, words, sizeof words);
     }
     cut_bytewise(s, i, length, delimiter);
 }
@@ -349,7 +368,7 @@ size_t count_single_delimiter_fields(Engine engine, const char *s, size_t length
         return count_fields_simd32(s, length, delimiter);
 #endif
     default:
-        return (s[0] != delimiter ? 1 : 0) + count_starts_bytewise(s, 1, length, delimiter);
+        return count_starts_bytewise(s, 0, length, delimiter);
     }
 }
 
