@@ -74,17 +74,26 @@ TEST(StringToUpper, VisitsExactlyLenBytes)
     }
 }
 
-// A long run, NUL bytes inside, through the per-call table.
+// Runs of every length around the per-call table's threshold (512) and the
+// widths bytes are taken in, NUL bytes and high bytes inside. Each run ends
+// with a letter and is followed by lower-case letters that must stay as
+// they are: the first and last byte of the run are both changed.
 TEST(StringToUpper, LongRunsVisitExactlyLenBytes)
 {
-    std::string run, upper;
-    for (int i = 0; i < 300; ++i) {
-        run += std::string("a\0Z-\xe9", 5);
-        upper += std::string("A\0Z-\xe9", 5);
+    const std::string pattern("a\0Z-\xe9m{`", 8);
+    for (size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 511u, 512u, 513u, 1023u, 1500u, 4097u}) {
+        std::string run, upper;
+        for (size_t i = 0; run.size() < length - 1; ++i) {
+            const char c = pattern[i % pattern.size()];
+            run += c;
+            upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        run += 'q';
+        upper += 'Q';
+        GuardedBuffer buffer(run + "tail");
+        EXPECT_EQ(RIZ_StringToUpper(buffer.get(), static_cast<uint32_t>(length)), 0);
+        EXPECT_EQ(buffer.data, buffer.expected(upper + "tail")) << "length " << length;
     }
-    GuardedBuffer buffer(run + "tail");
-    EXPECT_EQ(RIZ_StringToUpper(buffer.get(), static_cast<uint32_t>(run.size())), 0);
-    EXPECT_EQ(buffer.data, buffer.expected(upper + "tail"));
 }
 
 TEST(StringToUpper, RejectsEmptyRunAndNullUntouched)

@@ -142,4 +142,68 @@ TEST(TransString2Array, AgreesWithStrtokR)
     }
 }
 
+// The passes that count and cut one delimiter take 4, 8 or 16 bytes at a
+// time, in batches of up to some 4 KiB, with the bytes left over taken one
+// at a time. Around every such boundary, with the delimiter first, last,
+// doubled or absent, and with a set of two: exactly strtok_r's fields.
+TEST(TransString2Array, AgreesWithStrtokRAroundBlockBoundaries)
+{
+    std::vector<size_t> lengths;
+    for (size_t block : {4u, 8u, 16u, 32u, 64u, 128u, 256u, 1016u, 1024u, 2032u, 4064u, 4080u, 4096u,
+                         8160u, 8192u})
+        for (size_t near : {block - 1, block, block + 1, block + 2})
+            lengths.push_back(near);
+    lengths.push_back(1);
+    lengths.push_back(2);
+    lengths.push_back(3);
+
+    // Each shape gives the byte at position i of a string of length n.
+    struct Shape {
+        const char *name;
+        char (*byte)(size_t i, size_t n);
+    };
+    const Shape shapes[] = {
+        {"one long field", [](size_t, size_t) { return 'x'; }},
+        {"delimiters only", [](size_t, size_t) { return ';'; }},
+        {"delimiter first and last",
+         [](size_t i, size_t n) { return i == 0 || i == n - 1 ? ';' : 'x'; }},
+        {"delimiter last", [](size_t i, size_t n) { return i == n - 1 ? ';' : 'x'; }},
+        {"one-byte fields", [](size_t i, size_t) { return i % 2 ? ';' : 'x'; }},
+        {"doubled delimiters", [](size_t i, size_t) { return i % 3 == 0 ? 'x' : ';'; }},
+        {"fields of 7", [](size_t i, size_t) { return i % 8 == 7 ? ';' : char('a' + i % 8); }},
+        {"fields of 15 and 17", [](size_t i, size_t) { return i % 16 == 15 || i % 34 == 0 ? ';' : 'y'; }},
+        {"high bytes", [](size_t i, size_t) { return i % 5 == 4 ? ';' : '\xff'; }},
+    };
+    std::mt19937 rng(4096);
+    for (const Shape &shape : shapes) {
+        for (size_t n : lengths) {
+            std::string str(n, '\0');
+            for (size_t i = 0; i < n; ++i)
+                str[i] = shape.byte(i, n);
+            // Fields of random length too: one delimiter in 2 to 40 bytes.
+            std::string random_str(n, 'r');
+            for (size_t i = 0; i < n; ++i)
+                if (rng() % (2 + i % 39) == 0)
+                    random_str[i] = ';';
+            for (const std::string &input : {str, random_str}) {
+                for (const char *delim : {";", ";\xff"}) {
+                    const auto expected = strtok_fields(input, delim);
+                    uint32_t counted = 0;
+                    ASSERT_EQ(RIZ_GetStringFieldCount(input.c_str(), delim, &counted), 0);
+                    char **array = nullptr;
+                    uint32_t count = 0;
+                    ASSERT_EQ(RIZ_TransString2Array(input.c_str(), delim, &array, &count), 0);
+                    EXPECT_EQ(counted, expected.size());
+                    EXPECT_EQ(count, expected.size());
+                    if (count == expected.size())
+                        expect_block(array, input.size(), expected);
+                    free(array);
+                    if (HasFailure())
+                        FAIL() << shape.name << ", length " << n << ", delimiters '" << delim << "'";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -74,6 +74,14 @@ Char *skip_space(Char *str)
     return str;
 }
 
+// The library's one definition of a blank string. Called directly inside
+// the library, so that no other object's RIZ_IsSpaceString can change what
+// the prefix and postfix tests answer.
+inline bool is_blank(const char *str) noexcept
+{
+    return str == nullptr || *skip_space(str) == '\0';
+}
+
 struct FreeDeleter {
     void operator()(void *block) const noexcept { free(block); }
 };
@@ -526,7 +534,7 @@ int32_t RIZ_IsStringEqual(const char *s1, const char *s2) noexcept
 
 int32_t RIZ_IsSpaceString(const char *str) noexcept
 {
-    return answer(str == nullptr || *skip_space(str) == '\0');
+    return answer(is_blank(str));
 }
 
 int32_t RIZ_IsDigitString(const char *str) noexcept
@@ -541,7 +549,7 @@ int32_t RIZ_IsDigitString(const char *str) noexcept
 
 int32_t RIZ_IsPostfixString(const char *str, const char *postfix) noexcept
 {
-    if (RIZ_IsSpaceString(str) == 1 || RIZ_IsSpaceString(postfix) == 1)
+    if (is_blank(str) || is_blank(postfix))
         return 0;
     size_t length = strlen(str);
     size_t postfix_length = strlen(postfix);
@@ -551,7 +559,7 @@ int32_t RIZ_IsPostfixString(const char *str, const char *postfix) noexcept
 
 int32_t RIZ_IsPrefixString(const char *str, const char *prefix) noexcept
 {
-    if (RIZ_IsSpaceString(str) == 1 || RIZ_IsSpaceString(prefix) == 1)
+    if (is_blank(str) || is_blank(prefix))
         return 0;
     // A prefix longer than str differs from it at str's terminator at the
     // latest, so the comparison never reads past either string.
