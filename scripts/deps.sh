@@ -4,6 +4,7 @@
 # As root it runs apt-get; otherwise it names the packages and fails.
 set -euo pipefail
 
+host_arch=$(dpkg --print-architecture)
 packages=()
 for job in "$@"; do
   case $job in
@@ -13,7 +14,9 @@ for job in "$@"; do
     test)
       packages+=(googletest libgtest-dev qemu-user locales binutils clang-14
                  libclang-rt-14-dev valgrind cppcheck clang-tidy-14 libbenchmark-dev
-                 libglib2.0-dev pkg-config man-db groff-base python3) ;;
+                 "libglib2.0-dev:$host_arch" pkg-config man-db groff-base python3
+                 # GLib for armhf: the instruction counts compare against it.
+                 libglib2.0-dev:armhf) ;;
     *) echo "deps.sh: unknown job '$job'" >&2; exit 2 ;;
   esac
 done
@@ -27,10 +30,14 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages; install them with:" >&2
+  [[ " ${missing[*]}" == *:armhf* ]] && echo "  sudo dpkg --add-architecture armhf && sudo apt-get update" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [[ " ${missing[*]}" == *:armhf* ]] && ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  dpkg --add-architecture armhf
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

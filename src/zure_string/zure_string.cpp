@@ -400,6 +400,95 @@ void cut_single_delimiter(Engine engine, char *s, size_t length, char delimiter)
     }
 }
 
+// ---- Upper-casing a run where the locale maps a-z and nothing else ----
+
+constexpr unsigned char ascii_upper(unsigned char byte)
+{
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
+}
+
+void upper_ascii_bytewise(char *s, size_t from, size_t length) noexcept
+{
+    for (size_t i = from; i < length; ++i)
+        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
+}
+
+#if defined(__SSE2__)
+void upper_ascii_sse2(char *s, size_t length) noexcept
+{
+    constexpr size_t kWidth = sizeof(Bytes16);
+    Bytes16 lower_a, lower_z, case_bit;
+    memset(&lower_a, 'a', kWidth);
+    memset(&lower_z, 'z', kWidth);
+    memset(&case_bit, 'a' - 'A', kWidth);
+    size_t i = 0;
+    for (; length - i >= kWidth; i += kWidth) {
+        Bytes16 chunk;
+        memcpy(&chunk, s + i, kWidth);
+        chunk -= reinterpret_cast<Bytes16>((chunk >= lower_a) & (chunk <= lower_z)) & case_bit;
+        memcpy(s + i, &chunk, kWidth);
+    }
+    upper_ascii_bytewise(s, i, length);
+}
+#endif
+
+#if defined(KAVO_NEON_TARGET)
+KAVO_NEON_TARGET void upper_ascii_neon(char *s, size_t length) noexcept
+{
+    constexpr size_t kWidth = 16;
+    auto *bytes = reinterpret_cast<uint8_t *>(s);
+    const uint8x16_t lower_a = vdupq_n_u8('a');
+    const uint8x16_t lower_z = vdupq_n_u8('z');
+    const uint8x16_t case_bit = vdupq_n_u8('a' - 'A');
+    size_t i = 0;
+    for (; length - i >= kWidth; i += kWidth) {
+        const uint8x16_t chunk = vld1q_u8(bytes + i);
+        const uint8x16_t letters = vandq_u8(vcgeq_u8(chunk, lower_a), vcleq_u8(chunk, lower_z));
+        vst1q_u8(bytes + i, vsubq_u8(chunk, vandq_u8(letters, case_bit)));
+    }
+    upper_ascii_bytewise(s, i, length);
+}
+#endif
+
+#if defined(KAVO_SIMD32)
+void upper_ascii_simd32(char *s, size_t length) noexcept
+{
+    constexpr size_t kWidth = 4;
+    size_t i = 0;
+    for (; length - i >= kWidth; i += kWidth) {
+        uint32_t word;
+        memcpy(&word, s + i, sizeof word);
+        __usub8(word, 0x61616161u);  // GE where a byte is 'a' or above
+        const uint32_t from_a = __sel(0x20202020u, 0u);
+        __usub8(0x7A7A7A7Au, word);  // GE where a byte is 'z' or below
+        // Only bytes of 'a' or above lose 0x20: no borrow crosses a byte.
+        word -= __sel(from_a, 0u);
+        memcpy(s + i, &word, sizeof word);
+    }
+    upper_ascii_bytewise(s, i, length);
+}
+#endif
+
+void upper_ascii(Engine engine, char *s, size_t length) noexcept
+{
+    switch (engine) {
+#if defined(__SSE2__)
+    case Engine::kSse2:
+        return upper_ascii_sse2(s, length);
+#endif
+#if defined(KAVO_NEON_TARGET)
+    case Engine::kNeon:
+        return upper_ascii_neon(s, length);
+#endif
+#if defined(KAVO_SIMD32)
+    case Engine::kWords:
+        return upper_ascii_simd32(s, length);
+#endif
+    default:
+        return upper_ascii_bytewise(s, 0, length);
+    }
+}
+
 // The set of delimiter bytes of one call, built once. The fields of a string
 // are the maximal runs of bytes outside the set, as strtok_r returns them.
 class DelimiterSet {
@@ -602,8 +691,16 @@ int32_t RIZ_StringToUpper(char *str, uint32_t len) noexcept
     }
     // Long runs: ask the locale once per byte value instead of once per byte.
     unsigned char upper[256];
-    for (int byte = 0; byte < 256; ++byte)
+    bool ascii_only = true;
+    for (int byte = 0; byte < 256; ++byte) {
         upper[byte] = upper_byte(static_cast<unsigned char>(byte));
+        ascii_only &= upper[byte] == ascii_upper(static_cast<unsigned char>(byte));
+    }
+    // Most locales ("C", UTF-8 ones) map a-z alone, which needs no table.
+    if (ascii_only) {
+        upper_ascii(fastest_engine(), str, len);
+        return 0;
+    }
     for (uint32_t i = 0; i < len; ++i)
         str[i] = static_cast<char>(upper[static_cast<unsigned char>(str[i])]);
     return 0;
