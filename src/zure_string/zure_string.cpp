@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__arm__)
 #include <arm_acle.h>
 #include <arm_neon.h>
@@ -134,10 +137,10 @@ size_t count_fields_sse2(const char *s, size_t length, char delimiter) noexcept
         return reinterpret_cast<Bytes16>((current != delimiters) & (previous == delimiters));
     };
     const auto lane_sum = [](Bytes16 counter) {
-        size_t sum = 0;
-        for (size_t lane = 0; lane < kWidth; ++lane)
-            sum += counter[lane];
-        return sum;
+        // The sums of absolute differences from zero of each half's bytes.
+        const __m128i halves = _mm_sad_epu8(reinterpret_cast<__m128i>(counter), _mm_setzero_si128());
+        return static_cast<size_t>(_mm_cvtsi128_si32(halves)) +
+               static_cast<size_t>(_mm_extract_epi16(halves, 4));
     };
 
     size_t fields = s[0] != delimiter ? 1 : 0;
