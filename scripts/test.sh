@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every check: the suite on the host, on armhf under qemu-arm and under
 # the sanitizers, valgrind memcheck, static analysis, fuzzing, packaging
-# (in the host and armhf suites) and a quick run of the benchmarks.
+# (in the host and armhf suites), a quick run of the benchmarks and the
+# instruction counts on armhf.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test || exit 1
@@ -36,6 +37,13 @@ bench_smoke() {
     build/bench/bench/split_peak_bytes >/dev/null
 }
 
+arm_counts() {
+  # Exact guest instruction counts on both CPU models; the GLib ratios must
+  # stay above their floors (bench/arm_counts.py).
+  cmake --preset armhf-bench >/dev/null && cmake --build --preset armhf-bench -j "$jobs" &&
+    bench/arm_counts.py --check
+}
+
 stage "host suite" suite host
 stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
 stage "armhf suite (qemu-arm, Cortex-R5F without NEON)" ctest --preset armhf-noneon -j "$jobs"
@@ -45,6 +53,7 @@ stage "valgrind memcheck (host)" memcheck
 stage "static analysis" scripts/lint.sh
 stage "fuzzing" scripts/fuzz.sh 30
 stage "benchmarks build and run once" bench_smoke
+stage "armhf instruction counts against GLib (qemu-arm)" arm_counts
 
 echo
 [ $failed -eq 0 ] || echo "failed stages: ${failed_stages[*]}"
