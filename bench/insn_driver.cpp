@@ -17,26 +17,17 @@
 #include <vector>
 
 #include "bench_inputs.h"
+#include "insn_cases.h"
 #include "zodade.h"
 #include "zure_string.h"
 
 namespace {
 
+using kavo_bench::Case;
+using kavo_bench::keep;
 using kavo_bench::SplitInput;
 
 constexpr size_t kEditorLength = 1u << 20;
-
-// Defeats the optimiser without costing instructions in the measured loop.
-template <typename T>
-void keep(T const &value)
-{
-    asm volatile("" : : "r,m"(value) : "memory");
-}
-
-struct Case {
-    std::string name;
-    std::function<void()> call;
-};
 
 // The split's stages that the exported functions make visible on their own:
 // the copy (RIZ_GetResourceBuffFromStr), the count on its private copy, and
@@ -129,34 +120,9 @@ int main(int argc, char **argv)
     // Megabyte buffers come from the heap every call, as in string_bench.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s CASE CALLS | list\n", argv[0]);
-        return 2;
-    }
-    const std::string wanted = argv[1];
-    // Every run builds every input, so that runs of different cases start
-    // alike; only the case named is called.
     const std::vector<SplitInput> inputs = kavo_bench::split_inputs();
     const std::string trim_text = kavo_bench::padded(kEditorLength - 32);
     const std::string upper_text = kavo_bench::fields_text(kEditorLength, 8, " ");
     std::vector<char> buffer(kEditorLength + 1);
-    const std::vector<Case> cases = all_cases(inputs, trim_text, buffer, upper_text);
-    if (wanted == "list") {
-        for (const Case &c : cases)
-            printf("%s\n", c.name.c_str());
-        return 0;
-    }
-    if (argc != 3)
-        return 2;
-    const long calls = strtol(argv[2], nullptr, 10);
-    for (const Case &c : cases) {
-        if (c.name != wanted)
-            continue;
-        c.call();  // warm-up: the allocator's first growth happens here
-        for (long i = 0; i < calls; ++i)
-            c.call();
-        return 0;
-    }
-    fprintf(stderr, "no case %s\n", argv[1]);
-    return 2;
+    return kavo_bench::run_case(all_cases(inputs, trim_text, buffer, upper_text), argc, argv);
 }

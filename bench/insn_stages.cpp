@@ -12,26 +12,13 @@
 #include <vector>
 
 #include "bench_inputs.h"
+#include "insn_cases.h"
 
-namespace {
-
-template <typename T>
-void keep(T const &value)
-{
-    asm volatile("" : : "r,m"(value) : "memory");
-}
-
-struct Case {
-    std::string name;
-    std::function<void()> call;
-};
-
-}  // namespace
+using kavo_bench::Case;
+using kavo_bench::keep;
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return 2;
     const std::vector<kavo_bench::SplitInput> inputs = kavo_bench::split_inputs();
     std::vector<char> scratch((1u << 20) + 1);
     std::vector<Case> cases;
@@ -53,22 +40,5 @@ int main(int argc, char **argv)
                          }});
     }
     cases.push_back({"none", [] {}});
-    const std::string wanted = argv[1];
-    if (wanted == "list") {
-        for (const Case &c : cases)
-            printf("%s\n", c.name.c_str());
-        return 0;
-    }
-    if (argc != 3)
-        return 2;
-    const long calls = strtol(argv[2], nullptr, 10);
-    for (const Case &c : cases) {
-        if (c.name != wanted)
-            continue;
-        c.call();
-        for (long i = 0; i < calls; ++i)
-            c.call();
-        return 0;
-    }
-    return 2;
+    return kavo_bench::run_case(cases, argc, argv);
 }
