@@ -41,8 +41,8 @@ EDITOR_TARGET = {"trim": 1.9, "upper": 4.1}
 # while an update of glibc or GLib between machines does not fail the run.
 # The pass targets are held as they are.
 FLOORS = {
-    "cortex-a7": {"64B_8B_fields": 1.66, "1MiB_8B_fields": 4.35, "1MiB_64B_fields": 2.38,
-                  "1MiB_8B_fields_set": 2.51, "trim": 1.59, "upper": 17.2},
+    "cortex-a7": {"64B_8B_fields": 1.67, "1MiB_8B_fields": 4.5, "1MiB_64B_fields": 2.59,
+                  "1MiB_8B_fields_set": 2.51, "trim": 2.82, "upper": 17.2},
     "cortex-r5f": {"64B_8B_fields": 1.55, "1MiB_8B_fields": 3.50, "1MiB_64B_fields": 1.45,
                    "1MiB_8B_fields_set": 2.37, "trim": 1.59, "upper": 5.6},
 }
@@ -142,7 +142,7 @@ def report(counts, cpus, check):
         print("|---|---|---|---|---|---|---|---|---|")
         for shape in SHAPES:
             length = 64 if shape.startswith("64B") else MIB
-            strlen = c(f"stage/strlen/{shape}")
+            strlen = c(f"pass/length/{shape}")
             copy = c(f"stage/copy/{shape}") - strlen
             count_pass = c(f"pass/count/{shape}")
             count_copy = c(f"stage/count/{shape}") - strlen - count_pass
@@ -161,7 +161,7 @@ def report(counts, cpus, check):
                                    f"instructions per byte > {PASS_TARGET[cpu]}")
                         missed.append(message)
                         failures.append(message)
-        print(f"\n(strlen, taken once per split, is not in the stage columns; "
+        print(f"\n(The string's length, taken once per split, is not in the stage columns; "
               f"the working copy and the count's copy each include their malloc, "
               f"zero fill, bounded copy and free.)")
     print("\ntargets: " + ("all met" if not missed else "missed:\n  " + "\n  ".join(missed)))

@@ -57,7 +57,6 @@ void add_split_cases(std::vector<Case> &cases, const SplitInput &input)
                              keep(array);
                              free(array);
                          }});
-    cases.push_back({"stage/strlen" + suffix, [=] { keep(strlen(text)); }});
     cases.push_back({"stage/copy" + suffix, [=] {
                          char *copy = RIZ_GetResourceBuffFromStr(text);
                          keep(copy);

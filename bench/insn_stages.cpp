@@ -27,7 +27,8 @@ int main(int argc, char **argv)
         const char *text = input.text.c_str();
         const size_t length = input.text.size();
         const char *delim = input.delimiters;
-        cases.push_back({"pass/count" + suffix, [=] { keep(DelimiterSet(delim).fields_in(text, length)); }});
+        cases.push_back({"pass/length" + suffix, [=] { keep(string_length(fastest_engine(), text)); }});
+        cases.push_back({"pass/count" + suffix, [=] { keep(DelimiterSet(delim, fastest_engine()).fields_in(text, length)); }});
         // The cut works on a fresh copy; pass/memcpy is that copy alone.
         cases.push_back({"pass/memcpy" + suffix, [=, &scratch] {
                              memcpy(scratch.data(), text, length + 1);
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
                          }});
         cases.push_back({"pass/cut" + suffix, [=, &scratch] {
                              memcpy(scratch.data(), text, length + 1);
-                             DelimiterSet(delim).cut(scratch.data(), length);
+                             DelimiterSet(delim, fastest_engine()).cut(scratch.data(), length);
                              keep(scratch.data());
                          }});
     }
