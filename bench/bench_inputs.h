@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The inputs every benchmark and the peak-memory report share.
 #ifndef KAVO_BENCH_INPUTS_H
 #define KAVO_BENCH_INPUTS_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the benchmarks and prints the ratio table.
 
 usage: bench/ratios.py BUILD_DIR [extra google-benchmark flags...]

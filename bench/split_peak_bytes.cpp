@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak heap bytes of one split of each benchmark input, ours and GLib's,
 // counted by this executable's own allocator front end (sizes as
 // malloc_usable_size reports them). Prints one JSON object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libkavo_string against GLib on the same work, and the split against a
 // one-pass floor. bench/ratios.py turns the results into a ratio table.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Flags shared by every target, and the hardening of the shipped shared objects.
 
 add_compile_options(-Wall -Wextra)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation (GNUInstallDirs), the CMake package kavo_string, relocatable
 # pkg-config files, the manual page, and Debian packages through CPack.
 include(CMakePackageConfigHelpers)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM Linux (ARMv7-A, EABI5, hard float, glibc) with Debian's cross
 # compilers; tests run under qemu-arm with the target's libraries.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A configuration line read from a device, cleaned up and split into
  * key=value fields with libkavo_string.

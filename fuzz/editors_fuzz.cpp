@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trim, upper-case and line-ending removal against small models, over the
 // whole buffer: bytes after a new terminator must keep their values.
 // Input: the raw bytes; the upper-casing sees all of them, NULs included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five predicates against small models. Input: two strings separated by
 // the first NUL; a leading byte chooses which, if any, is passed as null.
 #include <ctype.h>

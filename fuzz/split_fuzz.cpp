@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Count and split against strtok_r, plus the block's invariants.
 // Input: one byte n (taken mod 5), n delimiter bytes, then the string; each
 // part ends early at a NUL, as C strings do.

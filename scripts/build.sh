@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds the libraries for the x86_64 host and for 32-bit ARM (armhf), runs
 # the example program on both (armhf under qemu-arm) and makes the Debian
 # packages.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a job needs and the machine lacks.
 # usage: scripts/deps.sh build|test ...
 # As root it runs apt-get; otherwise it names the packages and fails.

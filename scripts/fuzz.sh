@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets and runs each for a bounded time (default
 # 30 s) from its corpus in fuzz/corpus. New inputs go to a scratch folder;
 # a failing input is kept under build/fuzz/artifacts.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Static analysis of the shipped sources: cppcheck (kavo_string.cppcheck) and
 # clang-tidy (.clang-tidy), both failing on any finding. Needs a configured
 # host build for its compile_commands.json.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs every check: the suite on the host, on armhf under qemu-arm and under
 # the sanitizers, valgrind memcheck, static analysis, fuzzing, packaging
 # (in the host and armhf suites), a quick run of the benchmarks and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs of 16 MiB, which a pass quadratic in the length (or in the number
 // of fields) would not finish within the test's time-out, and a string above
 // the bounded functions' capacity limit.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header used from C (C99): every function called once. */
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Checks a built shared object: ELF class and machine, SONAME, dependencies,
 # exported symbols, and the hardening every shipped object carries.
 # usage: check_elf.sh FILE SONAME MACHINE "EXPORTS" "NEEDED" FORTIFY COMPILE_DB SOURCE

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The manual page renders without a single warning, through groff and man.
 set -euo pipefail
 page=$1

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Compiles the test locales into $1 (used as LOCPATH by the locale tests).
 set -eu
 out=$1

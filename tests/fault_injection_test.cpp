@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the library against this executable's own malloc/free, bounded
 // functions and log functions. The executable comes first in the dynamic
 // linker's lookup scope, so libkavo_string.so binds to the definitions below;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Classification and case mapping follow the calling thread's locale. The
 // locales come from tests/locales, compiled into the build tree (LOCPATH):
 // de_DE.ISO-8859-1, and de_DE.ISO-8859-1@nbsp, which also counts NO-BREAK

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs a build into a temporary prefix and builds and runs a C consumer
 # against it through find_package and through pkg-config; then builds the
 # Debian packages and inspects them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in platform libraries: bounds and answers of the bounded
 // functions, and one line through the log library.
 #include <gtest/gtest.h>

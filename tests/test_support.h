@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Helpers shared by the C++ test executables.
 #ifndef KAVO_TEST_SUPPORT_H
 #define KAVO_TEST_SUPPORT_H

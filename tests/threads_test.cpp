@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many threads call every function at once, each on its own buffers; run
 // under ThreadSanitizer by the tsan build. Any shared state in the library
 // would show up as a race or as a wrong answer.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * kavo_log.h - the product's log functions.
  *

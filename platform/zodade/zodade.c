@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "zodade.h"
 
 #include <stdarg.h>

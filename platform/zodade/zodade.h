@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * zodade.h - bounded memory and string functions.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * zure_string.h - string tests, in-place editors, copy and split for C.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "zure_string.h"
 
 #include <ctype.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program built against an installed libkavo_string. */
 #include <stdio.h>
 #include <stdlib.h>
