@@ -30,19 +30,30 @@ function(kavo_harden target version_script)
     LINK_DEPENDS ${version_script})
   target_compile_options(${target} PRIVATE
     -fstack-protector-strong
-    # Leaves the options in .GCC.command.line, where the ELF checks read them.
-    -frecord-gcc-switches
+    # Paths as seen from the project, so that where the tree was built
+    # leaves no trace in the objects (__FILE__, debug information).
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
     $<$<BOOL:${KAVO_WERROR}>:-Werror>)
   # _FORTIFY_SOURCE needs the optimiser; Debug builds go without it.
   target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
-  # -O3: short splits take a third less time than at -O2 (bench preset).
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
   target_link_options(${target} PRIVATE
     LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--as-needed
     LINKER:--version-script=${version_script})
-  if(KAVO_SANITIZE STREQUAL "")
-    # Sanitized objects leave their runtime to the executable.
+  # A sanitized object leaves the sanitizer's runtime to the executable, so
+  # its symbols are undefined in the object: --no-undefined only without one,
+  # whether the sanitizer is ours or comes in a parent project's flags.
+  string(FIND "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" "-fsanitize"
+         parent_sanitizes)
+  if(KAVO_SANITIZE STREQUAL "" AND NOT KAVO_BUILD_FUZZ AND parent_sanitizes EQUAL -1)
     target_link_options(${target} PRIVATE LINKER:--no-undefined)
   endif()
+  # The shared objects share one directory in the build tree, as they do
+  # when installed. Each carries the run path it is installed with (none,
+  # or $ORIGIN), never one of the build tree: where the tree was built
+  # leaves no trace.
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+    BUILD_WITH_INSTALL_RPATH ON)
 endfunction()

@@ -1,85 +1,122 @@
 # SPDX-License-Identifier: MIT
-# Installation (GNUInstallDirs), the CMake package kavo_string, relocatable
-# pkg-config files, the manual page, and Debian packages through CPack.
-include(CMakePackageConfigHelpers)
+# Debian packages through CPack, one per install component (KavoInstall):
+#   libkavo-string           libkavo_string.so; needs the platform's
+#                            libzodade and libkavo-log, whoever provides them
+#   libkavo-string-dev       header, CMake package, kavo_string.pc, manuals,
+#                            the example
+#   libzodade-standin[-dev], libkavo-log-standin[-dev]
+#                            stand-ins for the platform libraries, for
+#                            development machines and test rigs; each
+#                            provides the platform package's name and
+#                            conflicts with and replaces the real one
+# Objects are stripped; their debug information goes to -dbgsym packages.
 
-set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo_string)
-
-install(TARGETS kavo_string zodade kavo_log
-  EXPORT kavo_stringTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-install(EXPORT kavo_stringTargets
-  NAMESPACE kavo_string::
-  DESTINATION ${KAVO_CMAKE_DIR}
-  COMPONENT development)
-configure_package_config_file(cmake/kavo_stringConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
-  INSTALL_DESTINATION ${KAVO_CMAKE_DIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
-              ${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
-  DESTINATION ${KAVO_CMAKE_DIR}
-  COMPONENT development)
-
-# The .pc files find the prefix from their own place, so an installed tree
-# can be moved.
-file(RELATIVE_PATH KAVO_PC_PREFIX_FROM_PCFILEDIR
-     /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-foreach(pc "kavo_string|String tests, editors, copy and split for C|zodade kavo_log"
-           "zodade|Bounded memory and string functions|"
-           "kavo_log|Log functions writing to syslog|")
-  string(REPLACE "|" ";" pc "${pc}")
-  list(GET pc 0 KAVO_PC_NAME)
-  list(GET pc 1 KAVO_PC_DESCRIPTION)
-  list(GET pc 2 KAVO_PC_REQUIRES)
-  configure_file(cmake/pkgconfig.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${KAVO_PC_NAME}.pc @ONLY)
-endforeach()
-install(DIRECTORY ${PROJECT_BINARY_DIR}/pkgconfig
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  COMPONENT development)
-
-install(FILES docs/kavo_string.3
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
-  COMPONENT development)
-
-# Debian packages: libkavo-string (the three shared objects) and
-# libkavo-string-dev (headers, CMake package, pkg-config files, manual).
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
-  set(KAVO_DEB_ARCHITECTURE armhf)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
-  set(KAVO_DEB_ARCHITECTURE amd64)
+# The architecture as dpkg names it, for the target of the build.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE KAVO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 else()
-  set(KAVO_DEB_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  execute_process(COMMAND dpkg --print-architecture
+    OUTPUT_VARIABLE KAVO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
+if(NOT KAVO_DEB_ARCHITECTURE)
+  message(STATUS "dpkg not found: no Debian packages")
+  return()
+endif()
+
+set(KAVO_MAINTAINER "Kavo systems team <kavo-string@kavo-systems.com>")
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME libkavo-string)
-set(CPACK_PACKAGE_VENDOR "kavo")
-set(CPACK_PACKAGE_CONTACT "kavo systems team <dev@kavo.local>")
+set(CPACK_PACKAGE_NAME kavo-string)
+set(CPACK_PACKAGE_VENDOR "Kavo systems")
+set(CPACK_PACKAGE_CONTACT "${KAVO_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Each package's own description below gives its synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_COMPONENTS_ALL ${KAVO_COMPONENTS})
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KAVO_DEB_ARCHITECTURE})
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libkavo-string)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KAVO_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_MULTIARCH same)
+
 # The newest C library symbol version any of the objects needs is
 # GLIBC_2.16 on armhf (getauxval, which tells whether the CPU has NEON) and
 # GLIBC_2.14 on amd64 (memcpy); tests/packaging_test.sh checks it.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|ARM)")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.16)")
+if(KAVO_DEB_ARCHITECTURE STREQUAL "armhf")
+  set(libc "libc6 (>= 2.16)")
 else()
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.14)")
+  set(libc "libc6 (>= 2.14)")
 endif()
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkavo-string-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libkavo-string (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "${PROJECT_DESCRIPTION} (development files)")
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${PROJECT_DESCRIPTION}")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "${PROJECT_DESCRIPTION} (development files)")
+set(version "(= ${PROJECT_VERSION})")
+
+set(description_runtime
+  "string tests, in-place editors, copy and split for C\n\
+Eleven C functions: equality, blank, digit, prefix and postfix tests;\n\
+trimming, upper-casing and line-ending removal in a caller's buffer; a heap\n\
+copy, a field count, and a split into one block freed with one free().\n\
+Runs on the platform libraries libzodade and libkavo_log.")
+set(description_development
+  "string tests, editors, copy and split for C - development files\n\
+The header zure_string.h, the CMake package kavo_string, kavo_string.pc,\n\
+the manual pages kavo_string(3), zure_string(3) and one per function, and\n\
+an example program.")
+set(description_zodade_runtime
+  "bounded memory and string functions - stand-in\n\
+memset_s and snprintf_s with the interface of the platform library\n\
+libzodade, for development machines and test rigs. A device uses the\n\
+platform's own package instead.")
+set(description_zodade_development
+  "bounded memory and string functions - stand-in, development files\n\
+The header zodade.h, zodade.pc and the manual page zodade(3) of the\n\
+libzodade stand-in.")
+set(description_kavo_log_runtime
+  "log functions writing to syslog - stand-in\n\
+RIZ_SysLog and RIZ_LogWrite with the interface of the platform library\n\
+libkavo_log, for development machines and test rigs. A device uses the\n\
+platform's own package instead.")
+set(description_kavo_log_development
+  "log functions writing to syslog - stand-in, development files\n\
+The header kavo_log.h, kavo_log.pc and the manual page kavo_log(3) of the\n\
+libkavo_log stand-in.")
+
+foreach(component ${KAVO_COMPONENTS})
+  string(TOUPPER ${component} COMPONENT)
+  set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_NAME ${KAVO_PACKAGE_${component}})
+  set(CPACK_COMPONENT_${COMPONENT}_DESCRIPTION "${description_${component}}")
+  if(component MATCHES "runtime$")
+    set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION libs)
+    # ldconfig runs once the objects are unpacked.
+    set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  else()
+    set(CPACK_DEBIAN_${COMPONENT}_PACKAGE_SECTION libdevel)
+  endif()
+endforeach()
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${libc}, libzodade, libkavo-log")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+  "libkavo-string ${version}, libzodade-dev, libkavo-log-dev")
+foreach(platform "zodade|libzodade" "kavo_log|libkavo-log")
+  string(REPLACE "|" ";" platform "${platform}")
+  list(GET platform 0 name)
+  list(GET platform 1 package)
+  string(TOUPPER ${name} NAME)
+  set(CPACK_DEBIAN_${NAME}_RUNTIME_PACKAGE_DEPENDS "${libc}")
+  set(CPACK_DEBIAN_${NAME}_DEVELOPMENT_PACKAGE_DEPENDS "${KAVO_PACKAGE_${name}_runtime} ${version}")
+  foreach(kind RUNTIME DEVELOPMENT)
+    if(kind STREQUAL "RUNTIME")
+      set(real ${package})
+    else()
+      set(real ${package}-dev)
+    endif()
+    set(CPACK_DEBIAN_${NAME}_${kind}_PACKAGE_PROVIDES ${real})
+    set(CPACK_DEBIAN_${NAME}_${kind}_PACKAGE_CONFLICTS ${real})
+    set(CPACK_DEBIAN_${NAME}_${kind}_PACKAGE_REPLACES ${real})
+  endforeach()
+endforeach()
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_packages.cmake)
 include(CPack)

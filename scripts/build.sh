@@ -22,7 +22,7 @@ cmake/qemu-arm-run build/armhf/examples/kavo_string_demo
 echo
 echo "Libraries:"
 for preset in host armhf; do
-  ls -1 "$PWD"/build/$preset/src/libkavo_string.so "$PWD"/build/$preset/platform/lib*.so
+  ls -1 "$PWD"/build/$preset/lib/lib*.so
 done
 echo "Debian packages:"
 ls -1 "$PWD"/build/host/packages/*.deb "$PWD"/build/armhf/packages/*.deb

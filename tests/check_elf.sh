@@ -2,12 +2,19 @@
 # SPDX-License-Identifier: MIT
 # Checks a built shared object: ELF class and machine, SONAME, dependencies,
 # exported symbols, and the hardening every shipped object carries.
-# usage: check_elf.sh FILE SONAME MACHINE "EXPORTS" "NEEDED" FORTIFY COMPILE_DB SOURCE
-#   MACHINE  x86_64 or arm; EXPORTS and NEEDED are space-separated lists;
-#   FORTIFY  1 where SOURCE must be compiled with _FORTIFY_SOURCE=2 and
-#            optimisation, as COMPILE_DB (compile_commands.json) records.
+# usage: check_elf.sh FILE SONAME MACHINE VERSION_SCRIPT "NEEDED" FORTIFY COMPILE_DB SOURCE
+#   MACHINE         x86_64 or arm
+#   VERSION_SCRIPT  the object's version script: the symbols it names under
+#                   global are the exports, exactly
+#   NEEDED          a space-separated list of DT_NEEDED entries
+#   FORTIFY         1 where SOURCE must be compiled with _FORTIFY_SOURCE=2
+#                   and optimisation
+#   COMPILE_DB      compile_commands.json, whose command for SOURCE must
+#                   carry the hardening options
 set -u
-file=$1 soname=$2 machine=$3 exports=$4 needed=$5 fortify=$6 compile_db=$7 source=$8
+file=$1 soname=$2 machine=$3 version_script=$4 needed=$5 fortify=$6 compile_db=$7 source=$8
+# The names between "global:" and "local:", without their semicolons.
+exports=$(sed -n '/global:/,/local:/p' "$version_script" | sed '1d;$d' | tr -d ' ;\t' | tr '\n' ' ')
 failures=0
 fail() { echo "FAIL $(basename "$file"): $*"; failures=$((failures + 1)); }
 sorted() { tr ' ' '\n' | sed '/^$/d' | sort; }
@@ -45,18 +52,25 @@ actual_exports=$(awk '$7 != "UND" && $7 != "Ndx" && $8 != "" && $5 != "LOCAL" {p
   fail "exports are '$(echo $actual_exports)', expected '$exports'"
 
 grep -q 'TEXTREL' <<<"$dynamic" && fail "text relocations: not position-independent"
+run_path=$(sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p' <<<"$dynamic")
+[ -z "$run_path" ] || [ "$run_path" = '$ORIGIN' ] || fail "run path '$run_path'"
 grep -q 'GNU_RELRO' <<<"$segments" || fail "no RELRO segment"
 grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "not linked with -z now"
 stack=$(grep 'GNU_STACK' <<<"$segments")
 [ -n "$stack" ] || fail "no GNU_STACK header"
 grep -q 'RWE' <<<"$stack" && fail "executable stack"
 
-# Compiler options recorded by -frecord-gcc-switches.
-options=$(readelf -p .GCC.command.line "$file" 2>/dev/null)
+# The command that compiled the object's source.
+options=$(grep -F -B3 -- "\"file\": \"$source\"" "$compile_db" | grep '"command"' || true)
+[ -n "$options" ] || fail "$(basename "$source") not in $compile_db"
 grep -q -- '-fstack-protector-strong' <<<"$options" || fail "not built with -fstack-protector-strong"
-grep -Eq -- '-fno-exceptions' <<<"$options" || grep -q 'GNU C[0-9]' <<<"$options" ||
-  fail "C++ built with exceptions"
+case $source in
+  *.cpp) grep -q -- '-fno-exceptions' <<<"$options" || fail "C++ built with exceptions" ;;
+esac
+grep -q -- '-ffile-prefix-map=' <<<"$options" || fail "build paths are not mapped"
 grep -q ' __stack_chk_fail' <<<"$symbols" || fail "no stack protector in any function"
+grep -q '\.GCC\.command\.line' <<<"$(readelf -SW "$file")" &&
+  fail "records its compiler options, and with them the build's paths"
 # Every object carries a weak __cxa_finalize from the C start files; any other
 # C++ ABI or unwinder symbol, or a mangled name, means the C++ runtime.
 grep -Eq 'libstdc\+\+|libgcc_s' <<<"$dynamic" && fail "needs the C++ runtime"
@@ -64,7 +78,7 @@ grep -Eq ' (_Z|__cxa_[a-eg-z]|__gxx_personality|_Unwind_|__aeabi_unwind)' <<<"$s
   fail "uses the C++ runtime or unwinder"
 if [ "$fortify" = 1 ]; then
   grep -q -- '-O[1-3s]' <<<"$options" || fail "fortified build is not optimised"
-  grep -F -- "$source" "$compile_db" | grep -q -- '-D_FORTIFY_SOURCE=2' ||
+  grep -q -- '-D_FORTIFY_SOURCE=2' <<<"$options" ||
     fail "$(basename "$source") not compiled with _FORTIFY_SOURCE=2"
 fi
 

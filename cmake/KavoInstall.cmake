@@ -1,0 +1,134 @@
+# SPDX-License-Identifier: MIT
+# Installation (GNUInstallDirs) in components, one per Debian package:
+#   runtime, development                      libkavo-string, libkavo-string-dev
+#   zodade_runtime, zodade_development        the stand-in for libzodade
+#   kavo_log_runtime, kavo_log_development    the stand-in for libkavo_log
+# The stand-ins go apart: a device has the platform's own libraries.
+include(CMakePackageConfigHelpers)
+
+set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo_string)
+set(KAVO_DOC_ROOT ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+# Debian package of each component; its documents go under its name.
+set(KAVO_PACKAGE_runtime libkavo-string)
+set(KAVO_PACKAGE_development libkavo-string-dev)
+set(KAVO_PACKAGE_zodade_runtime libzodade-standin)
+set(KAVO_PACKAGE_zodade_development libzodade-standin-dev)
+set(KAVO_PACKAGE_kavo_log_runtime libkavo-log-standin)
+set(KAVO_PACKAGE_kavo_log_development libkavo-log-standin-dev)
+set(KAVO_COMPONENTS runtime development zodade_runtime zodade_development kavo_log_runtime
+                    kavo_log_development)
+
+install(TARGETS kavo_string
+  EXPORT kavo_stringTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+foreach(name zodade kavo_log)
+  # In the same export set: the CMake package locates the platform objects
+  # that libkavo_string.so needs when a program is linked against it.
+  install(TARGETS ${name}
+    EXPORT kavo_stringTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}_runtime
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ${name}_development)
+endforeach()
+install(EXPORT kavo_stringTargets
+  NAMESPACE kavo_string::
+  DESTINATION ${KAVO_CMAKE_DIR}
+  COMPONENT development)
+configure_package_config_file(cmake/kavo_stringConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
+  INSTALL_DESTINATION ${KAVO_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
+              ${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
+  DESTINATION ${KAVO_CMAKE_DIR}
+  COMPONENT development)
+
+# pkg-config files. With relative directories they find the prefix from
+# their own place, so that an installed tree can be moved; absolute
+# directories are written as they are.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(KAVO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(KAVO_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  file(RELATIVE_PATH from_pcfiledir /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  set(KAVO_PC_PREFIX "\${pcfiledir}/${from_pcfiledir}")
+  set(KAVO_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(KAVO_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(KAVO_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+# Callers use only libkavo_string's own functions: the platform libraries
+# are needed for static links alone.
+foreach(pc "kavo_string|development|String tests, editors, copy and split for C|zodade kavo_log"
+           "zodade|zodade_development|Bounded memory and string functions|"
+           "kavo_log|kavo_log_development|Log functions writing to syslog|")
+  string(REPLACE "|" ";" pc "${pc}")
+  list(GET pc 0 KAVO_PC_NAME)
+  list(GET pc 1 component)
+  list(GET pc 2 KAVO_PC_DESCRIPTION)
+  list(GET pc 3 KAVO_PC_REQUIRES_PRIVATE)
+  configure_file(cmake/pkgconfig.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${KAVO_PC_NAME}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${KAVO_PC_NAME}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT ${component})
+endforeach()
+
+# Manual pages, compressed: kavo_string(3), and zure_string(3) and one page
+# per function that lead to it; a page for each stand-in.
+set(KAVO_FUNCTIONS RIZ_IsStringEqual RIZ_IsSpaceString RIZ_IsDigitString RIZ_IsPrefixString
+                   RIZ_IsPostfixString RIZ_StringTrim RIZ_StringToUpper RIZ_RemoveLastRn
+                   RIZ_GetResourceBuffFromStr RIZ_GetStringFieldCount RIZ_TransString2Array)
+set(man_dir ${PROJECT_BINARY_DIR}/man/man3)
+set(man_pages)
+foreach(page kavo_string zodade kavo_log)
+  add_custom_command(OUTPUT ${man_dir}/${page}.3.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${PROJECT_SOURCE_DIR}/docs/${page}.3
+            ${man_dir}/${page}.3.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}.3
+    VERBATIM)
+  list(APPEND man_pages ${man_dir}/${page}.3.gz)
+endforeach()
+foreach(alias zure_string ${KAVO_FUNCTIONS})
+  file(WRITE ${PROJECT_BINARY_DIR}/man/${alias}.3 ".so man3/kavo_string.3\n")
+  add_custom_command(OUTPUT ${man_dir}/${alias}.3.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${PROJECT_BINARY_DIR}/man/${alias}.3
+            ${man_dir}/${alias}.3.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/man/${alias}.3
+    VERBATIM)
+  list(APPEND man_pages ${man_dir}/${alias}.3.gz)
+endforeach()
+add_custom_target(kavo_manual_pages ALL DEPENDS ${man_pages})
+list(FILTER man_pages EXCLUDE REGEX "/(zodade|kavo_log)\\.3\\.gz$")
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+install(FILES ${man_dir}/zodade.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+  COMPONENT zodade_development)
+install(FILES ${man_dir}/kavo_log.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+  COMPONENT kavo_log_development)
+
+# Every package carries the licence and the changelog under its own name.
+set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+  COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+          ${changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+  VERBATIM)
+add_custom_target(kavo_changelog ALL DEPENDS ${changelog_gz})
+foreach(component ${KAVO_COMPONENTS})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${changelog_gz}
+    DESTINATION ${KAVO_DOC_ROOT}/${KAVO_PACKAGE_${component}}
+    COMPONENT ${component})
+endforeach()
+# The unversioned SONAMEs are deliberate; lintian is told why.
+foreach(component runtime zodade_runtime kavo_log_runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian/${KAVO_PACKAGE_${component}}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    COMPONENT ${component})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.c
+  DESTINATION ${KAVO_DOC_ROOT}/${KAVO_PACKAGE_development}/examples
+  COMPONENT development)
