@@ -16,6 +16,7 @@ for job in "$@"; do
       packages+=(googletest libgtest-dev qemu-user locales binutils clang-14
                  libclang-rt-14-dev valgrind cppcheck clang-tidy-14 libbenchmark-dev
                  "libglib2.0-dev:$host_arch" pkg-config man-db groff-base python3
+                 lintian abigail-tools
                  # GLib for armhf: the instruction counts compare against it.
                  libglib2.0-dev:armhf) ;;
     *) echo "deps.sh: unknown job '$job'" >&2; exit 2 ;;
