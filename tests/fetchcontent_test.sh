@@ -1,0 +1,33 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Builds tests/fetchcontent, a parent project that takes this tree with
+# FetchContent, and runs its program: once plainly, once with the parent's
+# flags asking for AddressSanitizer in every object. That one is built with
+# clang, which leaves the sanitizer's runtime out of shared objects, so that
+# their references to it stay undefined until a program links it.
+# usage: fetchcontent_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+asan="-fsanitize=address -fno-omit-frame-pointer"
+for variant in plain asan; do
+  flags=()
+  if [ $variant = asan ]; then
+    flags=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+           -DCMAKE_C_FLAGS="$asan" -DCMAKE_CXX_FLAGS="$asan")
+  fi
+  echo "--- FetchContent, $variant"
+  if cmake -S "$source_dir/tests/fetchcontent" -B "$work/$variant" -DKAVO_SOURCE_DIR="$source_dir" \
+           "${flags[@]}" >"$work/$variant.log" 2>&1 &&
+     cmake --build "$work/$variant" -j "$(nproc)" >>"$work/$variant.log" 2>&1 &&
+     "$work/$variant/parent_app"; then
+    :
+  else
+    tail -20 "$work/$variant.log"
+    echo "FAIL: the parent project, $variant"
+    failures=$((failures + 1))
+  fi
+done
+exit $((failures > 0))
