@@ -25,4 +25,4 @@ for preset in host armhf; do
   ls -1 "$PWD"/build/$preset/lib/lib*.so
 done
 echo "Debian packages:"
-ls -1 "$PWD"/build/host/packages/*.deb "$PWD"/build/armhf/packages/*.deb
+ls -1 "$PWD"/build/host/packages/*.*deb "$PWD"/build/armhf/packages/*.*deb
