@@ -66,6 +66,18 @@ case $flags in *zodade*|*kavo_log*) fail "pkg-config links the platform librarie
 $cc -std=c99 -o "$work/pc-consumer" "$source_dir/tests/consumer/consumer.c" $flags
 LD_LIBRARY_PATH=$moved_libdir "${run[@]}" "$work/pc-consumer" || fail "pkg-config consumer"
 
+if [ -z "$toolchain" ]; then
+  echo "--- pkg-config files with absolute install directories"
+  # Configured only: the .pc files are written then.
+  cmake -S "$source_dir" -B "$work/absolute" -DKAVO_BUILD_TESTS=OFF -DKAVO_BUILD_EXAMPLES=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=/opt/kavo/lib64 \
+        -DCMAKE_INSTALL_INCLUDEDIR=/opt/kavo/include >/dev/null
+  for variable in libdir:/opt/kavo/lib64 includedir:/opt/kavo/include; do
+    value=$(PKG_CONFIG_LIBDIR="$work/absolute/pkgconfig" pkg-config --variable="${variable%%:*}" kavo_string)
+    [ "$value" = "${variable#*:}" ] || fail "absolute ${variable%%:*} written as '$value'"
+  done
+fi
+
 echo "--- Debian packages"
 rm -rf "$build_dir/packages"
 (cd "$build_dir" && cpack -G DEB >/dev/null)
