@@ -41,10 +41,10 @@ EDITOR_TARGET = {"trim": 1.9, "upper": 4.1}
 # while an update of glibc or GLib between machines does not fail the run.
 # The pass targets are held as they are.
 FLOORS = {
-    "cortex-a7": {"64B_8B_fields": 1.67, "1MiB_8B_fields": 4.5, "1MiB_64B_fields": 2.59,
-                  "1MiB_8B_fields_set": 2.51, "trim": 2.82, "upper": 17.2},
-    "cortex-r5f": {"64B_8B_fields": 1.55, "1MiB_8B_fields": 3.50, "1MiB_64B_fields": 1.45,
-                   "1MiB_8B_fields_set": 2.37, "trim": 1.59, "upper": 5.6},
+    "cortex-a7": {"64B_8B_fields": 1.70, "1MiB_8B_fields": 4.69, "1MiB_64B_fields": 2.62,
+                  "1MiB_8B_fields_set": 2.62, "trim": 2.82, "upper": 17.2},
+    "cortex-r5f": {"64B_8B_fields": 1.58, "1MiB_8B_fields": 3.61, "1MiB_64B_fields": 1.46,
+                   "1MiB_8B_fields_set": 2.43, "trim": 1.59, "upper": 5.6},
 }
 
 

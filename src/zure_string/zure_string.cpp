@@ -788,38 +788,45 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     if (memset_s(block.get(), size, 0, size) != 0)
         RIZ_SysLog(kLogErr, kFillFailed, "RIZ_TransString2Array", kLineSplitFill);
 
-    // Invariants: fields <= counted, so slot `fields` lies in the table, and
-    // off <= size. Every slot and string byte written lies inside the block
-    // even if the working copy yields other fields than were counted.
-    char **slots = reinterpret_cast<char **>(block.get());
-    size_t fields = 0;
-    size_t off = (static_cast<size_t>(counted) + 1) * sizeof(char *);
+    // Invariants: slot <= last_slot, so the null slot always has its place,
+    // and dest <= block_end. Every slot and string byte written lies inside
+    // the block even if the working copy yields other fields than counted.
+    char **const slots = reinterpret_cast<char **>(block.get());
+    char **slot = slots;
+    char **const last_slot = slots + counted;
+    char *dest = reinterpret_cast<char *>(last_slot + 1);
+    char *const block_end = block.get() + size;
     // Every delimiter is cut at once: the fields are then the runs between
-    // NULs, the same that strtok_r would cut one at a time.
+    // NULs, the same that strtok_r would cut one at a time. The terminator
+    // at `limit` ends the walk.
     char *const limit = work.get() + work_length;
+    *limit = '\0';
     delimiters.cut(work.get(), work_length);
     for (char *cursor = work.get();;) {
-        while (cursor != limit && *cursor == '\0')
+        if (*cursor == '\0') {
+            if (cursor == limit)
+                break;
             ++cursor;
-        if (cursor == limit)
-            break;
-        if (fields == counted || off >= size)
+            continue;
+        }
+        if (slot == last_slot || dest == block_end)
             return -1;
-        char *dest = block.get() + off;
-        const int written = snprintf_s(dest, size - off, size - off - 1, "%s", cursor);
+        const auto room = static_cast<size_t>(block_end - dest);
+        const int written = snprintf_s(dest, room, room - 1, "%s", cursor);
         if (written <= 0)
             return -1;
         // The copy's length also tells where the field ends; it must agree
         // with the working copy and the room left in the block.
         const auto field_length = static_cast<size_t>(written);
-        if (field_length > size - off - 1 || field_length > static_cast<size_t>(limit - cursor) ||
+        if (field_length >= room || field_length > static_cast<size_t>(limit - cursor) ||
             cursor[field_length] != '\0')
             return -1;
-        slots[fields++] = dest;
-        off += field_length + 1;
+        *slot++ = dest;
+        dest += field_length + 1;
         cursor += field_length;
     }
-    slots[fields] = nullptr;
+    *slot = nullptr;
+    const auto fields = static_cast<size_t>(slot - slots);
     *array = reinterpret_cast<char **>(block.release());
     *count = static_cast<uint32_t>(fields);
     return 0;
