@@ -5,16 +5,25 @@
 # flags asking for AddressSanitizer in every object. That one is built with
 # clang, which leaves the sanitizer's runtime out of shared objects, so that
 # their references to it stay undefined until a program links it.
-# usage: fetchcontent_test.sh SOURCE_DIR
+# With a toolchain file the parent is cross-built, plainly, and its program
+# runs under qemu-arm.
+# usage: fetchcontent_test.sh SOURCE_DIR [TOOLCHAIN_FILE]
 set -euo pipefail
-source_dir=$1
+source_dir=$1 toolchain=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 asan="-fsanitize=address -fno-omit-frame-pointer"
-for variant in plain asan; do
+variants="plain asan" run=()
+if [ -n "$toolchain" ]; then
+  variants=cross
+  run=("$(dirname "$toolchain")/qemu-arm-run")
+fi
+for variant in $variants; do
   flags=()
-  if [ $variant = asan ]; then
+  if [ $variant = cross ]; then
+    flags=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  elif [ $variant = asan ]; then
     flags=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
            -DCMAKE_C_FLAGS="$asan" -DCMAKE_CXX_FLAGS="$asan")
   fi
@@ -22,7 +31,7 @@ for variant in plain asan; do
   if cmake -S "$source_dir/tests/fetchcontent" -B "$work/$variant" -DKAVO_SOURCE_DIR="$source_dir" \
            "${flags[@]}" >"$work/$variant.log" 2>&1 &&
      cmake --build "$work/$variant" -j "$(nproc)" >>"$work/$variant.log" 2>&1 &&
-     "$work/$variant/parent_app"; then
+     "${run[@]}" "$work/$variant/parent_app"; then
     :
   else
     tail -20 "$work/$variant.log"
