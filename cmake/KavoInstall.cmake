@@ -81,25 +81,26 @@ endforeach()
 set(KAVO_FUNCTIONS RIZ_IsStringEqual RIZ_IsSpaceString RIZ_IsDigitString RIZ_IsPrefixString
                    RIZ_IsPostfixString RIZ_StringTrim RIZ_StringToUpper RIZ_RemoveLastRn
                    RIZ_GetResourceBuffFromStr RIZ_GetStringFieldCount RIZ_TransString2Array)
+# kavo_gzip(<input> <output>): a build rule writing <output>, <input>
+# compressed the way Debian wants it (best, without name or time stamp).
+function(kavo_gzip input output)
+  get_filename_component(directory ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${input} ${output}
+    DEPENDS ${input}
+    VERBATIM)
+endfunction()
+
 set(man_dir ${PROJECT_BINARY_DIR}/man/man3)
 set(man_pages)
 foreach(page kavo_string zodade kavo_log)
-  add_custom_command(OUTPUT ${man_dir}/${page}.3.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
-    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${PROJECT_SOURCE_DIR}/docs/${page}.3
-            ${man_dir}/${page}.3.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}.3
-    VERBATIM)
+  kavo_gzip(${PROJECT_SOURCE_DIR}/docs/${page}.3 ${man_dir}/${page}.3.gz)
   list(APPEND man_pages ${man_dir}/${page}.3.gz)
 endforeach()
 foreach(alias zure_string ${KAVO_FUNCTIONS})
   file(WRITE ${PROJECT_BINARY_DIR}/man/${alias}.3 ".so man3/kavo_string.3\n")
-  add_custom_command(OUTPUT ${man_dir}/${alias}.3.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
-    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${PROJECT_BINARY_DIR}/man/${alias}.3
-            ${man_dir}/${alias}.3.gz
-    DEPENDS ${PROJECT_BINARY_DIR}/man/${alias}.3
-    VERBATIM)
+  kavo_gzip(${PROJECT_BINARY_DIR}/man/${alias}.3 ${man_dir}/${alias}.3.gz)
   list(APPEND man_pages ${man_dir}/${alias}.3.gz)
 endforeach()
 add_custom_target(kavo_manual_pages ALL DEPENDS ${man_pages})
@@ -112,11 +113,7 @@ install(FILES ${man_dir}/kavo_log.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
 
 # Every package carries the licence and the changelog under its own name.
 set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
-add_custom_command(OUTPUT ${changelog_gz}
-  COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" gzip ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
-          ${changelog_gz}
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
-  VERBATIM)
+kavo_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${changelog_gz})
 add_custom_target(kavo_changelog ALL DEPENDS ${changelog_gz})
 foreach(component ${KAVO_COMPONENTS})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${changelog_gz}
