@@ -826,9 +826,8 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
         cursor += field_length;
     }
     *slot = nullptr;
-    const auto fields = static_cast<size_t>(slot - slots);
     *array = reinterpret_cast<char **>(block.release());
-    *count = static_cast<uint32_t>(fields);
+    *count = static_cast<uint32_t>(slot - slots);
     return 0;
 }
 
