@@ -215,6 +215,16 @@ protected:
     void arm() { recorder.armed = true; }
     void disarm() { recorder.armed = false; }
 
+    // A fresh recorder that fails the fills and copies the plans name
+    // (bit k: the (k + 1)-th call), refusing copies in the given way.
+    static void plan(Refusal refusal, uint64_t fills, uint64_t copies)
+    {
+        recorder = Recorder{};
+        recorder.refusal = refusal;
+        recorder.fail_fills = fills;
+        recorder.fail_copies = copies;
+    }
+
     std::vector<ExpectedLine> lines() const
     {
         std::vector<ExpectedLine> seen;
@@ -392,10 +402,7 @@ TEST_F(FaultInjection, FailedFillsAndCopiesAreLoggedAndAnswered)
     for (Refusal refusal : kRefusals) {
         for (const auto &c : cases) {
             const std::string what = c.what + std::string(describe(refusal));
-            recorder = Recorder{};
-            recorder.refusal = refusal;
-            recorder.fail_fills = c.fills;
-            recorder.fail_copies = c.copies;
+            plan(refusal, c.fills, c.copies);
             char **const untouched = reinterpret_cast<char **>(0x1234);
             char **array = untouched;
             uint32_t count = 77;
@@ -424,68 +431,47 @@ TEST_F(FaultInjection, FailedFillsAndCopiesAreLoggedAndAnswered)
 // copy of a non-empty string fails the call after its log line.
 TEST_F(FaultInjection, CopyAndCountAnswerTheirOwnFailures)
 {
-    struct Case {
+    struct Failure {
         const char *what;
-        uint64_t fills;
-        uint64_t copies;
-        bool ok;
-        ExpectedLine fill_line;
-        ExpectedLine copy_line;
+        bool fill_fails;
+        bool copy_fails;
     };
-    const ExpectedLine none{};
+    const Failure failures[] = {{"fill", true, false}, {"copy", false, true}, {"both", true, true}};
+    // The lines one function writes for a failure, in order.
+    const auto expected = [](const Failure &f, const char *function, int fill_line) {
+        std::vector<ExpectedLine> lines;
+        if (f.fill_fails)
+            lines.push_back(line(kFill, function, fill_line));
+        if (f.copy_fails)
+            lines.push_back(line(kCopy, function, fill_line + 1));
+        return lines;
+    };
     for (Refusal refusal : kRefusals) {
-        const Case copy_cases[] = {
-            {"copy: fill", 1, 0, true, line(kFill, "RIZ_GetResourceBuffFromStr", 222), none},
-            {"copy: copy", 0, 1, false, none, line(kCopy, "RIZ_GetResourceBuffFromStr", 223)},
-            {"copy: both", 1, 1, false, line(kFill, "RIZ_GetResourceBuffFromStr", 222),
-             line(kCopy, "RIZ_GetResourceBuffFromStr", 223)},
-        };
-        const Case count_cases[] = {
-            {"count: fill", 1, 0, true, line(kFill, "RIZ_GetStringFieldCount", 193), none},
-            {"count: copy", 0, 1, false, none, line(kCopy, "RIZ_GetStringFieldCount", 194)},
-            {"count: both", 1, 1, false, line(kFill, "RIZ_GetStringFieldCount", 193),
-             line(kCopy, "RIZ_GetStringFieldCount", 194)},
-        };
-        const auto expected_lines = [&](const Case &c) {
-            std::vector<ExpectedLine> expected;
-            for (const ExpectedLine &l : {c.fill_line, c.copy_line})
-                if (!l.text.empty())
-                    expected.push_back(l);
-            return expected;
-        };
-        for (const Case &c : copy_cases) {
-            const std::string what = c.what + std::string(describe(refusal));
-            recorder = Recorder{};
-            recorder.refusal = refusal;
-            recorder.fail_fills = c.fills;
-            recorder.fail_copies = c.copies;
+        for (const Failure &f : failures) {
+            const std::string what = f.what + std::string(describe(refusal));
+            plan(refusal, f.fill_fails, f.copy_fails);
             arm();
             char *copy = RIZ_GetResourceBuffFromStr("hello");
             disarm();
-            if (c.ok) {
-                ASSERT_NE(copy, nullptr) << what;
-                EXPECT_EQ(0, memcmp(copy, "hello", 6)) << what;
+            if (f.copy_fails) {
+                EXPECT_EQ(copy, nullptr) << "copy: " << what;
             } else {
-                EXPECT_EQ(copy, nullptr) << what;
+                ASSERT_NE(copy, nullptr) << "copy: " << what;
+                EXPECT_EQ(0, memcmp(copy, "hello", 6)) << "copy: " << what;
             }
             free(copy);
-            EXPECT_EQ(lines(), expected_lines(c)) << what;
-            EXPECT_EQ(recorder.live_count, 0u) << "leak: " << what;
-        }
-        for (const Case &c : count_cases) {
-            const std::string what = c.what + std::string(describe(refusal));
-            recorder = Recorder{};
-            recorder.refusal = refusal;
-            recorder.fail_fills = c.fills;
-            recorder.fail_copies = c.copies;
+            EXPECT_EQ(lines(), expected(f, "RIZ_GetResourceBuffFromStr", 222)) << "copy: " << what;
+            EXPECT_EQ(recorder.live_count, 0u) << "leak, copy: " << what;
+
+            plan(refusal, f.fill_fails, f.copy_fails);
             uint32_t count = 77;
             arm();
             const int32_t result = RIZ_GetStringFieldCount("a b", " ", &count);
             disarm();
-            EXPECT_EQ(result, c.ok ? 0 : -1) << what;
-            EXPECT_EQ(count, c.ok ? 2u : 77u) << what;
-            EXPECT_EQ(lines(), expected_lines(c)) << what;
-            EXPECT_EQ(recorder.live_count, 0u) << "leak: " << what;
+            EXPECT_EQ(result, f.copy_fails ? -1 : 0) << "count: " << what;
+            EXPECT_EQ(count, f.copy_fails ? 77u : 2u) << "count: " << what;
+            EXPECT_EQ(lines(), expected(f, "RIZ_GetStringFieldCount", 193)) << "count: " << what;
+            EXPECT_EQ(recorder.live_count, 0u) << "leak, count: " << what;
         }
     }
 }
@@ -503,10 +489,8 @@ TEST_F(FaultInjection, EmptyInputWhenZeroLengthCopiesFail)
                 if (format == kCopy || fills != 0)
                     expected.push_back(line(format, function, number));
             };
-            recorder = Recorder{};
-            recorder.refusal = refusal;
+            plan(refusal, fills, 0);
             recorder.empty_copy_fails = true;
-            recorder.fail_fills = fills;
             char **array = nullptr;
             uint32_t count = 77;
             uint32_t counted = 77;

@@ -144,7 +144,7 @@ size_t count_fields_sse2(const char *s, size_t length, char delimiter) noexcept
                static_cast<size_t>(_mm_extract_epi16(halves, 4));
     };
 
-    size_t fields = s[0] != delimiter ? 1 : 0;
+    size_t fields = count_starts_bytewise(s, 0, 1, delimiter);
     size_t i = 1;
     while (length - i >= 2 * kWidth) {
         Bytes16 batch = {};
@@ -216,7 +216,7 @@ KAVO_NEON_TARGET size_t count_fields_neon(const char *s, size_t length, char del
     const auto *bytes = reinterpret_cast<const uint8_t *>(s);
     const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
 
-    size_t fields = s[0] != delimiter ? 1 : 0;
+    size_t fields = count_starts_bytewise(s, 0, 1, delimiter);
     size_t i = 1;
     size_t blocks = (length - 1) / kWidth;
     while (blocks != 0) {
