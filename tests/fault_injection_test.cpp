@@ -32,8 +32,6 @@ struct LogLine {
     char text[160];
 };
 
-// What the interposers do and saw. Recording uses fixed arrays only: the
-// recorders run inside malloc and must not allocate.
 // How a failing bounded copy leaves its destination: the stand-in writes an
 // empty string where it can, while a copy that refuses its capacity outright
 // writes nothing at all.
@@ -42,6 +40,8 @@ enum class Refusal { WritesNul, WritesNothing };
 // Fresh blocks are filled with this, so that a byte nobody wrote is not zero.
 constexpr unsigned char kPoison = 0xA5;
 
+// What the interposers do and saw. Recording uses fixed arrays only: the
+// recorders run inside malloc and must not allocate.
 struct Recorder {
     bool armed = false;
     Refusal refusal = Refusal::WritesNul;
@@ -49,6 +49,10 @@ struct Recorder {
     uint64_t fail_fills = 0;
     uint64_t fail_copies = 0;
     bool empty_copy_fails = false;  // answer -1 for a copy with maxCount 0
+    // Bit k: the (k + 1)-th armed copy copies `substitute` instead of its
+    // source, and answers as for it.
+    uint64_t substitute_copies = 0;
+    const char *substitute = nullptr;
 
     size_t allocations = 0, fills = 0, copies = 0, sys_logs = 0, log_writes = 0;
     size_t allocation_sizes[kMaxRecords];
@@ -160,6 +164,8 @@ int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, 
         size_t index = recorder.copies++;
         if (index < kMaxRecords)
             recorder.copy_calls[index] = describe(dest, destMax, maxCount);
+        if (should_fail(recorder.substitute_copies, index))
+            source = recorder.substitute;
         if (should_fail(recorder.fail_copies, index) ||
             (maxCount == 0 && recorder.empty_copy_fails)) {
             if (recorder.refusal == Refusal::WritesNul)
@@ -352,6 +358,55 @@ TEST_F(FaultInjection, FailedAllocationsLeakNothingAndStoreNothing)
     EXPECT_EQ(count, 77u);
     EXPECT_EQ(recorder.live_count, 0u);
     EXPECT_EQ(recorder.line_count, 0u);
+}
+
+struct Disagreement {
+    const char *what;
+    const char *input;
+    uint64_t copies;  // bit k: the (k + 1)-th copy holds `substitute`
+    const char *substitute;
+    int32_t result;
+    std::vector<std::string> fields;
+};
+
+// A bounded copy that answers success for other bytes than its source makes
+// the split's copies disagree. Calls in order: copies 0 working copy, 1 count
+// copy, 2 on the fields. The split writes nothing outside its block, returns
+// only fields of its working copy, and otherwise fails with nothing stored.
+TEST_F(FaultInjection, SplitSurvivesCopiesThatDisagree)
+{
+    const Disagreement cases[] = {
+        {"count copy holds no field", "a;b;;c", 1u << 1, "", -1, {}},
+        {"count copy holds fewer fields", "a;b;;c", 1u << 1, "a", -1, {}},
+        // The block has a slot to spare; the table ends after the real fields.
+        {"count copy holds more fields", "ab;cd", 1u << 1, "a;b;c", 0, {"ab", "cd"}},
+        {"field copy longer than the field", "a;b;;c", 1u << 2, "ab", -1, {}},
+        {"field copy shorter than the field", "ab;c", 1u << 2, "a", -1, {}},
+    };
+    for (const auto &c : cases) {
+        recorder = Recorder{};
+        recorder.substitute_copies = c.copies;
+        recorder.substitute = c.substitute;
+        char **const untouched = reinterpret_cast<char **>(0x1234);
+        char **array = untouched;
+        uint32_t count = 77;
+        arm();
+        const int32_t result = RIZ_TransString2Array(c.input, ";", &array, &count);
+        disarm();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(recorder.line_count, 0u) << c.what;
+        if (result == 0) {
+            ASSERT_EQ(count, c.fields.size()) << c.what;
+            for (size_t k = 0; k < count; ++k)
+                EXPECT_STREQ(array[k], c.fields[k].c_str()) << c.what;
+            EXPECT_EQ(array[count], nullptr) << c.what;
+            free(array);
+        } else {
+            EXPECT_EQ(array, untouched) << c.what;
+            EXPECT_EQ(count, 77u) << c.what;
+        }
+        EXPECT_EQ(recorder.live_count, 0u) << "leak: " << c.what;
+    }
 }
 
 const Refusal kRefusals[] = {Refusal::WritesNul, Refusal::WritesNothing};
