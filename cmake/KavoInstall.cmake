@@ -78,9 +78,12 @@ endforeach()
 
 # Manual pages, compressed: kavo_string(3), and zure_string(3) and one page
 # per function that lead to it; a page for each stand-in.
-set(KAVO_FUNCTIONS RIZ_IsStringEqual RIZ_IsSpaceString RIZ_IsDigitString RIZ_IsPrefixString
-                   RIZ_IsPostfixString RIZ_StringTrim RIZ_StringToUpper RIZ_RemoveLastRn
-                   RIZ_GetResourceBuffFromStr RIZ_GetStringFieldCount RIZ_TransString2Array)
+# The functions are the exports the version script names.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/zure_string/kavo_string.map KAVO_FUNCTIONS
+  REGEX "^ *RIZ_[A-Za-z0-9_]+;$")
+list(TRANSFORM KAVO_FUNCTIONS REPLACE "^ *(RIZ_[A-Za-z0-9_]+);$" "\\1")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/zure_string/kavo_string.map)
 # kavo_gzip(<input> <output>): a build rule writing <output>, <input>
 # compressed the way Debian wants it (best, without name or time stamp).
 function(kavo_gzip input output)
