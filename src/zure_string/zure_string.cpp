@@ -8,19 +8,16 @@
 
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__arm__)
-#include <arm_acle.h>
-#include <arm_neon.h>
-#include <sys/auxv.h>
-#endif
-
+#include "engine.h"
 #include "kavo_log.h"
 #include "zodade.h"
 
 namespace {
+
+using kavo_scan::ascii_upper;
+using kavo_scan::Engine;
+using kavo_scan::fastest_engine;
+using kavo_scan::with_engine;
 
 // The line numbers in failure logs are fixed identifiers of the call sites,
 // which log readers and tools match on; they must not follow the source.
@@ -91,423 +88,10 @@ struct FreeDeleter {
 };
 using HeapChars = std::unique_ptr<char, FreeDeleter>;
 
-// ---- One delimiter byte: counting the fields and cutting them apart ----
-//
-// A field starts at a byte that is not the delimiter and either starts the
-// string or follows the delimiter. Every pass below works on the first
-// `length` bytes of s, which hold no NUL, and reads nothing outside them.
-
-// Field starts among bytes [from, length), a byte at a time; the byte before
-// the string counts as a delimiter.
-size_t count_starts_bytewise(const char *s, size_t from, size_t length, char delimiter) noexcept
-{
-    size_t fields = 0;
-    if (from == 0 && length != 0) {
-        fields = s[0] != delimiter ? 1 : 0;
-        from = 1;
-    }
-    for (size_t i = from; i < length; ++i)
-        fields += (s[i] != delimiter && s[i - 1] == delimiter) ? 1 : 0;
-    return fields;
-}
-
-void cut_bytewise(char *s, size_t from, size_t length, char delimiter) noexcept
-{
-    for (size_t i = from; i < length; ++i)
-        if (s[i] == delimiter)
-            s[i] = '\0';
-}
-
-#if defined(__SSE2__)
-// Sixteen bytes at a time in SSE2, which every x86-64 processor has.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-size_t count_fields_sse2(const char *s, size_t length, char delimiter) noexcept
-{
-    constexpr size_t kWidth = sizeof(Bytes16);
-    // A batch adds at most 2 per step to each lane of its counter: 127 fit.
-    constexpr int kStepsPerBatch = 127;
-    Bytes16 delimiters;
-    memset(&delimiters, static_cast<unsigned char>(delimiter), sizeof delimiters);
-    // Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
-    const auto starts_at = [&](size_t at) {
-        Bytes16 current;
-        Bytes16 previous;
-        memcpy(&current, s + at, kWidth);
-        memcpy(&previous, s + at - 1, kWidth);
-        return reinterpret_cast<Bytes16>((current != delimiters) & (previous == delimiters));
-    };
-    const auto lane_sum = [](Bytes16 counter) {
-        // The sums of absolute differences from zero of each half's bytes.
-        const __m128i halves = _mm_sad_epu8(reinterpret_cast<__m128i>(counter), _mm_setzero_si128());
-        return static_cast<size_t>(_mm_cvtsi128_si32(halves)) +
-               static_cast<size_t>(_mm_extract_epi16(halves, 4));
-    };
-
-    size_t fields = count_starts_bytewise(s, 0, 1, delimiter);
-    size_t i = 1;
-    while (length - i >= 2 * kWidth) {
-        Bytes16 batch = {};
-        for (int step = 0; step < kStepsPerBatch && length - i >= 2 * kWidth; ++step, i += 2 * kWidth)
-            batch -= starts_at(i) + starts_at(i + kWidth);
-        fields += lane_sum(batch);
-    }
-    if (length - i >= kWidth) {
-        fields += lane_sum(-starts_at(i));
-        i += kWidth;
-    }
-    if (i < length && length > kWidth) {
-        // The last sixteen bytes, without the lanes before i counted above.
-        const size_t last = length - kWidth;
-        const Bytes16 lane_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-        const Bytes16 fresh = reinterpret_cast<Bytes16>(lane_index >= static_cast<unsigned char>(i - last));
-        fields += lane_sum(-(starts_at(last) & fresh));
-        i = length;
-    }
-    return fields + count_starts_bytewise(s, i, length, delimiter);
-}
-
-void cut_sse2(char *s, size_t length, char delimiter) noexcept
-{
-    constexpr size_t kWidth = sizeof(Bytes16);
-    Bytes16 delimiters;
-    memset(&delimiters, static_cast<unsigned char>(delimiter), sizeof delimiters);
-    size_t i = 0;
-    for (; length - i >= kWidth; i += kWidth) {
-        Bytes16 chunk;
-        memcpy(&chunk, s + i, kWidth);
-        chunk &= ~reinterpret_cast<Bytes16>(chunk == delimiters);
-        memcpy(s + i, &chunk, kWidth);
-    }
-    cut_bytewise(s, i, length, delimiter);
-}
-#endif
-
-#if defined(__arm__) && !defined(__ARM_NEON)
-// Debian's armhf baseline has no NEON, but most ARMv7-A cores do: the NEON
-// passes are compiled for it alone and chosen per call when the CPU says so.
-#define KAVO_NEON_TARGET __attribute__((target("fpu=neon")))
-#define KAVO_NEON_AT_RUN_TIME 1
-#elif defined(__ARM_NEON)
-#define KAVO_NEON_TARGET
-#endif
-
-#if defined(KAVO_NEON_TARGET)
-// Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
-KAVO_NEON_TARGET inline uint8x16_t neon_starts_at(const uint8_t *bytes, size_t at,
-                                                  uint8x16_t delimiters) noexcept
-{
-    const uint8x16_t current = vceqq_u8(vld1q_u8(bytes + at), delimiters);
-    const uint8x16_t previous = vceqq_u8(vld1q_u8(bytes + at - 1), delimiters);
-    return vbicq_u8(previous, current);
-}
-
-KAVO_NEON_TARGET inline size_t neon_lane_sum(uint8x16_t counter) noexcept
-{
-    const uint64x2_t pairs = vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(counter)));
-    return static_cast<size_t>(vgetq_lane_u64(pairs, 0) + vgetq_lane_u64(pairs, 1));
-}
-
-KAVO_NEON_TARGET size_t count_fields_neon(const char *s, size_t length, char delimiter) noexcept
-{
-    constexpr size_t kWidth = 16;
-    // Each block adds at most 1 to a lane of the byte counter: 255 fit.
-    constexpr size_t kBlocksPerBatch = 255;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(s);
-    const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
-
-    size_t fields = count_starts_bytewise(s, 0, 1, delimiter);
-    size_t i = 1;
-    size_t blocks = (length - 1) / kWidth;
-    while (blocks != 0) {
-        const size_t batch_blocks = blocks < kBlocksPerBatch ? blocks : kBlocksPerBatch;
-        blocks -= batch_blocks;
-        uint8x16_t batch = vdupq_n_u8(0);
-        for (const size_t stop = i + batch_blocks * kWidth; i != stop; i += kWidth)
-            batch = vsubq_u8(batch, neon_starts_at(bytes, i, delimiters));
-        fields += neon_lane_sum(batch);
-    }
-    if (i < length && length > kWidth) {
-        // The last sixteen bytes, without the lanes before i counted above.
-        const size_t last = length - kWidth;
-        constexpr uint8_t kLaneIndex[kWidth] = {0, 1, 2,  3,  4,  5,  6,  7,
-                                                8, 9, 10, 11, 12, 13, 14, 15};
-        const uint8x16_t fresh =
-            vcgeq_u8(vld1q_u8(kLaneIndex), vdupq_n_u8(static_cast<uint8_t>(i - last)));
-        fields += neon_lane_sum(vshrq_n_u8(vandq_u8(neon_starts_at(bytes, last, delimiters), fresh), 7));
-        i = length;
-    }
-    return fields + count_starts_bytewise(s, i, length, delimiter);
-}
-
-KAVO_NEON_TARGET void cut_neon(char *s, size_t length, char delimiter) noexcept
-{
-    constexpr size_t kWidth = 16;
-    auto *bytes = reinterpret_cast<uint8_t *>(s);
-    const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
-    size_t i = 0;
-    for (; length - i >= kWidth; i += kWidth) {
-        const uint8x16_t chunk = vld1q_u8(bytes + i);
-        vst1q_u8(bytes + i, vbicq_u8(chunk, vceqq_u8(chunk, delimiters)));
-    }
-    cut_bytewise(s, i, length, delimiter);
-}
-#endif
-
-#if defined(__ARM_FEATURE_SIMD32) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Four bytes at a time in a core register, with the byte-wise SIMD
-// instructions of ARMv6 and later, for cores without NEON. Byte k of a word
-// is s[at + k]. __uadd8 of x and 0xFF.. sets the GE flag of every byte of x
-// that is not zero; __sel then takes its first operand's byte there.
-#define KAVO_SIMD32 1
-
-// 0xFF in every byte of `word` that differs from the delimiter, else 0x00.
-inline uint32_t simd32_others(uint32_t word, uint32_t delimiters) noexcept
-{
-    __uadd8(word ^ delimiters, 0xFFFFFFFFu);
-    return __sel(0xFFFFFFFFu, 0u);
-}
-
-// Bytes before the first 8-byte boundary at or after s, at most `length`.
-// Buffers from malloc start on one; the passes below read and write whole
-// aligned pairs of words from there (ldrd/strd).
-inline size_t bytes_to_pair_boundary(const char *s, size_t length) noexcept
-{
-    const size_t misalignment = reinterpret_cast<uintptr_t>(s) % 8;
-    const size_t lead = misalignment == 0 ? 0 : 8 - misalignment;
-    return lead < length ? lead : length;
-}
-
-size_t count_fields_simd32(const char *s, size_t length, char delimiter) noexcept
-{
-    constexpr size_t kPair = 8;
-    // Each pair adds at most 2 to a byte of the counter: 127 pairs fit.
-    constexpr size_t kPairsPerBatch = 127;
-    const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
-    const size_t lead = bytes_to_pair_boundary(s, length);
-    size_t fields = count_starts_bytewise(s, 0, lead, delimiter);
-    // Byte 0 is 0xFF if the byte before the current word is not the
-    // delimiter; the string starts as if after one.
-    uint32_t before = lead != 0 && s[lead - 1] != delimiter ? 0xFFu : 0u;
-    size_t pairs = (length - lead) / kPair;
-    const char *at = s + lead;
-    while (pairs != 0) {
-        const size_t batch_pairs = pairs < kPairsPerBatch ? pairs : kPairsPerBatch;
-        pairs -= batch_pairs;
-        uint32_t batch = 0;
-        for (const char *stop = at + batch_pairs * kPair; at != stop; at += kPair) {
-            uint32_t words[2];
-            memcpy(words, __builtin_assume_aligned(at, kPair), sizeof words);
-            const uint32_t low = simd32_others(words[0], delimiters);
-            const uint32_t high = simd32_others(words[1], delimiters);
-            // Subtracting 0xFF adds 1 to a byte, without carry to the next.
-            batch = __usub8(batch, low & ~((low << 8) | before));
-            batch = __usub8(batch, high & ~((high << 8) | (low >> 24)));
-            before = high >> 24;
-        }
-        fields += __usada8(batch, 0u, 0u);  // the sum of its four bytes
-    }
-    return fields + count_starts_bytewise(s, static_cast<size_t>(at - s), length, delimiter);
-}
-
-void cut_simd32(char *s, size_t length, char delimiter) noexcept
-{
-    constexpr size_t kPair = 8;
-    const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
-    size_t i = bytes_to_pair_boundary(s, length);
-    cut_bytewise(s, 0, i, delimiter);
-    for (; length - i >= kPair; i += kPair) {
-        uint32_t words[2];
-        void *const pair = __builtin_assume_aligned(s + i, kPair);
-        memcpy(words, pair, sizeof words);
-        for (uint32_t &word : words) {
-            __uadd8(word ^ delimiters, 0xFFFFFFFFu);
-            word = __sel(word, 0u);
-        }
-        memcpy(pair, words, sizeof words);
-    }
-    cut_bytewise(s, i, length, delimiter);
-}
-#endif
-
-// Which of the passes above the processor runs.
-enum class Engine { kSse2, kNeon, kWords, kBytes };
-
-Engine fastest_engine() noexcept
-{
-#if defined(__SSE2__)
-    return Engine::kSse2;
-#elif defined(KAVO_NEON_AT_RUN_TIME)
-    // Asked per call rather than cached: the library keeps no state, and
-    // the answer is one load from the loader's copy of the aux vector.
-#if defined(HWCAP_ARM_NEON)
-    constexpr unsigned long kNeon = HWCAP_ARM_NEON;
-#else
-    constexpr unsigned long kNeon = 1ul << 12;  // the kernel's HWCAP_NEON
-#endif
-    if ((getauxval(AT_HWCAP) & kNeon) != 0)
-        return Engine::kNeon;
-#if defined(KAVO_SIMD32)
-    return Engine::kWords;
-#else
-    return Engine::kBytes;
-#endif
-#elif defined(KAVO_NEON_TARGET)
-    return Engine::kNeon;
-#elif defined(KAVO_SIMD32)
-    return Engine::kWords;
-#else
-    return Engine::kBytes;
-#endif
-}
-
-// The length of str. glibc's strlen for ARM takes a word at a time, while
-// its memchr takes sixteen bytes on a NEON core and finds the terminator
-// three times faster. memchr reads no further than the byte it finds
-// (C11 7.24.5.1), so it may be given all the room up to the address limit.
-// Without NEON, glibc's memchr is the slower of the two.
+// The length of str, with the engine's fastest way.
 inline size_t string_length(Engine engine, const char *str) noexcept
 {
-#if defined(__arm__)
-    if (engine == Engine::kNeon) {
-        const size_t room = UINTPTR_MAX - reinterpret_cast<uintptr_t>(str);
-        return static_cast<size_t>(static_cast<const char *>(memchr(str, '\0', room)) - str);
-    }
-#endif
-    (void)engine;
-    return strlen(str);
-}
-
-size_t count_single_delimiter_fields(Engine engine, const char *s, size_t length,
-                                     char delimiter) noexcept
-{
-    if (length == 0)
-        return 0;
-    switch (engine) {
-#if defined(__SSE2__)
-    case Engine::kSse2:
-        return count_fields_sse2(s, length, delimiter);
-#endif
-#if defined(KAVO_NEON_TARGET)
-    case Engine::kNeon:
-        return count_fields_neon(s, length, delimiter);
-#endif
-#if defined(KAVO_SIMD32)
-    case Engine::kWords:
-        return count_fields_simd32(s, length, delimiter);
-#endif
-    default:
-        return count_starts_bytewise(s, 0, length, delimiter);
-    }
-}
-
-void cut_single_delimiter(Engine engine, char *s, size_t length, char delimiter) noexcept
-{
-    switch (engine) {
-#if defined(__SSE2__)
-    case Engine::kSse2:
-        return cut_sse2(s, length, delimiter);
-#endif
-#if defined(KAVO_NEON_TARGET)
-    case Engine::kNeon:
-        return cut_neon(s, length, delimiter);
-#endif
-#if defined(KAVO_SIMD32)
-    case Engine::kWords:
-        return cut_simd32(s, length, delimiter);
-#endif
-    default:
-        return cut_bytewise(s, 0, length, delimiter);
-    }
-}
-
-// ---- Upper-casing a run where the locale maps a-z and nothing else ----
-
-constexpr unsigned char ascii_upper(unsigned char byte)
-{
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
-}
-
-void upper_ascii_bytewise(char *s, size_t from, size_t length) noexcept
-{
-    for (size_t i = from; i < length; ++i)
-        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
-}
-
-#if defined(__SSE2__)
-void upper_ascii_sse2(char *s, size_t length) noexcept
-{
-    constexpr size_t kWidth = sizeof(Bytes16);
-    Bytes16 lower_a, lower_z, case_bit;
-    memset(&lower_a, 'a', kWidth);
-    memset(&lower_z, 'z', kWidth);
-    memset(&case_bit, 'a' - 'A', kWidth);
-    size_t i = 0;
-    for (; length - i >= kWidth; i += kWidth) {
-        Bytes16 chunk;
-        memcpy(&chunk, s + i, kWidth);
-        chunk -= reinterpret_cast<Bytes16>((chunk >= lower_a) & (chunk <= lower_z)) & case_bit;
-        memcpy(s + i, &chunk, kWidth);
-    }
-    upper_ascii_bytewise(s, i, length);
-}
-#endif
-
-#if defined(KAVO_NEON_TARGET)
-KAVO_NEON_TARGET void upper_ascii_neon(char *s, size_t length) noexcept
-{
-    constexpr size_t kWidth = 16;
-    auto *bytes = reinterpret_cast<uint8_t *>(s);
-    const uint8x16_t lower_a = vdupq_n_u8('a');
-    const uint8x16_t lower_z = vdupq_n_u8('z');
-    const uint8x16_t case_bit = vdupq_n_u8('a' - 'A');
-    size_t i = 0;
-    for (; length - i >= kWidth; i += kWidth) {
-        const uint8x16_t chunk = vld1q_u8(bytes + i);
-        const uint8x16_t letters = vandq_u8(vcgeq_u8(chunk, lower_a), vcleq_u8(chunk, lower_z));
-        vst1q_u8(bytes + i, vsubq_u8(chunk, vandq_u8(letters, case_bit)));
-    }
-    upper_ascii_bytewise(s, i, length);
-}
-#endif
-
-#if defined(KAVO_SIMD32)
-void upper_ascii_simd32(char *s, size_t length) noexcept
-{
-    constexpr size_t kWidth = 4;
-    size_t i = 0;
-    for (; length - i >= kWidth; i += kWidth) {
-        uint32_t word;
-        memcpy(&word, s + i, sizeof word);
-        __usub8(word, 0x61616161u);  // GE where a byte is 'a' or above
-        const uint32_t from_a = __sel(0x20202020u, 0u);
-        __usub8(0x7A7A7A7Au, word);  // GE where a byte is 'z' or below
-        // Only bytes of 'a' or above lose 0x20: no borrow crosses a byte.
-        word -= __sel(from_a, 0u);
-        memcpy(s + i, &word, sizeof word);
-    }
-    upper_ascii_bytewise(s, i, length);
-}
-#endif
-
-void upper_ascii(Engine engine, char *s, size_t length) noexcept
-{
-    switch (engine) {
-#if defined(__SSE2__)
-    case Engine::kSse2:
-        return upper_ascii_sse2(s, length);
-#endif
-#if defined(KAVO_NEON_TARGET)
-    case Engine::kNeon:
-        return upper_ascii_neon(s, length);
-#endif
-#if defined(KAVO_SIMD32)
-    case Engine::kWords:
-        return upper_ascii_simd32(s, length);
-#endif
-    default:
-        return upper_ascii_bytewise(s, 0, length);
-    }
+    return with_engine(engine, [str](auto pass) { return pass.length(str); });
 }
 
 // The set of delimiter bytes of one call, built once. The fields of a string
@@ -531,7 +115,9 @@ public:
     size_t fields_in(const char *s, size_t length) const noexcept
     {
         if (only_member_ != '\0')
-            return count_single_delimiter_fields(engine_, s, length, only_member_);
+            return with_engine(engine_, [&](auto pass) {
+                return pass.count_fields(s, length, only_member_);
+            });
         // A field starts at a byte outside the set that follows a member or
         // starts the string.
         size_t fields = 0;
@@ -549,7 +135,7 @@ public:
     void cut(char *s, size_t length) const noexcept
     {
         if (only_member_ != '\0') {
-            cut_single_delimiter(engine_, s, length, only_member_);
+            with_engine(engine_, [&](auto pass) { pass.cut(s, length, only_member_); });
             return;
         }
         for (size_t i = 0; i < length; ++i)
@@ -719,7 +305,7 @@ int32_t RIZ_StringToUpper(char *str, uint32_t len) noexcept
     }
     // Most locales ("C", UTF-8 ones) map a-z alone, which needs no table.
     if (ascii_only) {
-        upper_ascii(fastest_engine(), str, len);
+        with_engine(fastest_engine(), [&](auto pass) { pass.upper_ascii(str, len); });
         return 0;
     }
     for (uint32_t i = 0; i < len; ++i)

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// The scanning engines: the passes that take a string's length, count and
+// cut the fields of a one-byte delimiter, and upper-case a-z, each written
+// once per instruction set in engine_<name>.h. Which engines are compiled
+// in, which one a call uses, and the one switch that reaches them are all
+// here.
+//
+// Every engine is a struct of static functions with the same names:
+//   count_fields(s, length, delimiter)  field starts among s[0, length)
+//   cut(s, length, delimiter)           NUL over each delimiter there
+//   upper_ascii(s, length)              a-z to A-Z there
+//   length(str)                         strlen(str)
+// The first three take `length` bytes that hold no NUL and touch nothing
+// outside them; every engine gives exactly the answers of BytesEngine.
+#ifndef KAVO_ENGINE_H
+#define KAVO_ENGINE_H
+
+#include <stdint.h>
+
+#include "engine_bytes.h"
+#include "engine_words.h"
+
+#if defined(__SSE2__)
+#define KAVO_HAVE_SSE2 1
+#include "engine_sse2.h"
+#endif
+
+#if defined(__ARM_NEON)
+#define KAVO_HAVE_NEON 1
+#elif defined(__arm__) && defined(__ARM_PCS_VFP)
+// Debian's armhf baseline has no NEON, but most ARMv7-A cores do: the NEON
+// passes are compiled for them alone and chosen per call when the CPU says
+// so. Under the soft-float ABI (armel) the compiler offers no NEON at all.
+#define KAVO_HAVE_NEON 1
+#define KAVO_NEON_AT_RUN_TIME 1
+#include <sys/auxv.h>
+#endif
+#if defined(KAVO_HAVE_NEON)
+#include "engine_neon.h"
+#endif
+
+#if defined(__ARM_FEATURE_SIMD32) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define KAVO_HAVE_SIMD32 1
+#include "engine_simd32.h"
+#endif
+
+namespace kavo_scan {
+
+enum class Engine { kSse2, kNeon, kSimd32, kWords, kBytes };
+
+constexpr const char *engine_name(Engine engine)
+{
+    switch (engine) {
+    case Engine::kSse2:
+        return "sse2";
+    case Engine::kNeon:
+        return "neon";
+    case Engine::kSimd32:
+        return "simd32";
+    case Engine::kWords:
+        return "words";
+    case Engine::kBytes:
+        break;
+    }
+    return "bytes";
+}
+
+#if defined(KAVO_NEON_AT_RUN_TIME)
+inline bool cpu_has_neon() noexcept
+{
+#if defined(HWCAP_ARM_NEON)
+    constexpr unsigned long kNeon = HWCAP_ARM_NEON;
+#else
+    constexpr unsigned long kNeon = 1ul << 12;  // the kernel's HWCAP_NEON
+#endif
+    // Asked per call rather than cached: the library keeps no state, and
+    // the answer is one load from the loader's copy of the aux vector.
+    return (getauxval(AT_HWCAP) & kNeon) != 0;
+}
+#endif
+
+// Whether this processor can run `engine`'s code as compiled here.
+inline bool engine_runs_here(Engine engine) noexcept
+{
+    switch (engine) {
+    case Engine::kSse2:
+#if defined(KAVO_HAVE_SSE2)
+        return true;
+#else
+        return false;
+#endif
+    case Engine::kNeon:
+#if defined(KAVO_NEON_AT_RUN_TIME)
+        return cpu_has_neon();
+#elif defined(KAVO_HAVE_NEON)
+        return true;
+#else
+        return false;
+#endif
+    case Engine::kSimd32:
+#if defined(KAVO_HAVE_SIMD32)
+        return true;
+#else
+        return false;
+#endif
+    case Engine::kWords:
+    case Engine::kBytes:
+        break;
+    }
+    return true;
+}
+
+// The engine a call uses: the widest one the processor runs.
+inline Engine fastest_engine() noexcept
+{
+    constexpr Engine kWidestFirst[] = {Engine::kSse2, Engine::kNeon, Engine::kSimd32};
+    for (const Engine engine : kWidestFirst)
+        if (engine_runs_here(engine))
+            return engine;
+    return Engine::kWords;
+}
+
+// The engine whose code the struct Pass holds.
+template <typename Pass>
+inline constexpr Engine kEngineOf = Engine::kBytes;
+template <>
+inline constexpr Engine kEngineOf<WordsEngine> = Engine::kWords;
+#if defined(KAVO_HAVE_SSE2)
+template <>
+inline constexpr Engine kEngineOf<Sse2Engine> = Engine::kSse2;
+#endif
+#if defined(KAVO_HAVE_NEON)
+template <>
+inline constexpr Engine kEngineOf<NeonEngine> = Engine::kNeon;
+#endif
+#if defined(KAVO_HAVE_SIMD32)
+template <>
+inline constexpr Engine kEngineOf<Simd32Engine> = Engine::kSimd32;
+#endif
+
+// Calls visit(E{}) with E the struct of `engine`, which must run here, and
+// returns its answer. The one place that maps engines to their code.
+template <typename Visit>
+inline auto with_engine(Engine engine, Visit &&visit)
+{
+    switch (engine) {
+#if defined(KAVO_HAVE_SSE2)
+    case Engine::kSse2:
+        return visit(Sse2Engine{});
+#endif
+#if defined(KAVO_HAVE_NEON)
+    case Engine::kNeon:
+        return visit(NeonEngine{});
+#endif
+#if defined(KAVO_HAVE_SIMD32)
+    case Engine::kSimd32:
+        return visit(Simd32Engine{});
+#endif
+    case Engine::kWords:
+        return visit(WordsEngine{});
+    default:
+        break;
+    }
+    return visit(BytesEngine{});
+}
+
+}  // namespace kavo_scan
+
+#endif

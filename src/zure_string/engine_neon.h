@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// Sixteen bytes at a time in NEON (Advanced SIMD): always on AArch64, and
+// on 32-bit ARM either built in (-mfpu=neon) or compiled for these passes
+// alone and chosen at run time (KAVO_NEON_AT_RUN_TIME, Debian's armhf,
+// whose baseline has no NEON). Included by engine.h.
+#ifndef KAVO_ENGINE_NEON_H
+#define KAVO_ENGINE_NEON_H
+
+#include <arm_neon.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "engine_bytes.h"
+
+#if defined(KAVO_NEON_AT_RUN_TIME)
+#define KAVO_NEON_TARGET __attribute__((target("fpu=neon")))
+#else
+#define KAVO_NEON_TARGET
+#endif
+
+namespace kavo_scan {
+
+namespace neon {
+
+constexpr size_t kWidth = 16;
+
+// Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
+KAVO_NEON_TARGET inline uint8x16_t starts_at(const uint8_t *bytes, size_t at,
+                                             uint8x16_t delimiters) noexcept
+{
+    const uint8x16_t current = vceqq_u8(vld1q_u8(bytes + at), delimiters);
+    const uint8x16_t previous = vceqq_u8(vld1q_u8(bytes + at - 1), delimiters);
+    return vbicq_u8(previous, current);
+}
+
+// The sum of the sixteen lanes of `counter`.
+KAVO_NEON_TARGET inline size_t lane_sum(uint8x16_t counter) noexcept
+{
+#if defined(__aarch64__)
+    return vaddlvq_u8(counter);
+#else
+    const uint64x2_t pairs = vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(counter)));
+    return static_cast<size_t>(vgetq_lane_u64(pairs, 0) + vgetq_lane_u64(pairs, 1));
+#endif
+}
+
+}  // namespace neon
+
+struct NeonEngine {
+    KAVO_NEON_TARGET static size_t count_fields(const char *s, size_t length,
+                                                char delimiter) noexcept
+    {
+        using namespace neon;
+        // Each pair of blocks adds at most 2 to a lane of the byte counter.
+        constexpr size_t kPairsPerBatch = 127;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(s);
+        const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
+        // Lane 15 tells whether the byte before the next block is the
+        // delimiter; the string starts as if after one.
+        uint8x16_t before = vsetq_lane_u8(0xFF, vdupq_n_u8(0), 15);
+        size_t fields = 0;
+        size_t i = 0;
+        size_t pairs = length / (2 * kWidth);
+        while (pairs != 0) {
+            const size_t batch_pairs = pairs < kPairsPerBatch ? pairs : kPairsPerBatch;
+            pairs -= batch_pairs;
+            uint8x16_t batch = vdupq_n_u8(0);
+            for (const size_t stop = i + batch_pairs * 2 * kWidth; i != stop; i += 2 * kWidth) {
+                const uint8x16_t low = vceqq_u8(vld1q_u8(bytes + i), delimiters);
+                const uint8x16_t high = vceqq_u8(vld1q_u8(bytes + i + kWidth), delimiters);
+                // vext lines each lane up with the lane of the byte before it.
+                batch = vsubq_u8(batch, vbicq_u8(vextq_u8(before, low, 15), low));
+                batch = vsubq_u8(batch, vbicq_u8(vextq_u8(low, high, 15), high));
+                before = high;
+            }
+            fields += lane_sum(batch);
+        }
+        if (length - i >= kWidth) {
+            const uint8x16_t block = vceqq_u8(vld1q_u8(bytes + i), delimiters);
+            fields += lane_sum(vshrq_n_u8(vbicq_u8(vextq_u8(before, block, 15), block), 7));
+            i += kWidth;
+        }
+        if (i < length && length > kWidth) {
+            // The last sixteen bytes, without the lanes before i counted above.
+            const size_t last = length - kWidth;
+            constexpr uint8_t kLaneIndex[kWidth] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                    8, 9, 10, 11, 12, 13, 14, 15};
+            const uint8x16_t fresh =
+                vcgeq_u8(vld1q_u8(kLaneIndex), vdupq_n_u8(static_cast<uint8_t>(i - last)));
+            fields += lane_sum(vshrq_n_u8(vandq_u8(starts_at(bytes, last, delimiters), fresh), 7));
+            i = length;
+        }
+        return fields + count_starts_bytewise(s, i, length, delimiter);
+    }
+
+    KAVO_NEON_TARGET static void cut(char *s, size_t length, char delimiter) noexcept
+    {
+        using namespace neon;
+        auto *bytes = reinterpret_cast<uint8_t *>(s);
+        const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
+        size_t i = 0;
+        for (; length - i >= 2 * kWidth; i += 2 * kWidth) {
+            const uint8x16_t low = vld1q_u8(bytes + i);
+            const uint8x16_t high = vld1q_u8(bytes + i + kWidth);
+            vst1q_u8(bytes + i, vbicq_u8(low, vceqq_u8(low, delimiters)));
+            vst1q_u8(bytes + i + kWidth, vbicq_u8(high, vceqq_u8(high, delimiters)));
+        }
+        if (length - i >= kWidth) {
+            const uint8x16_t block = vld1q_u8(bytes + i);
+            vst1q_u8(bytes + i, vbicq_u8(block, vceqq_u8(block, delimiters)));
+            i += kWidth;
+        }
+        cut_bytewise(s, i, length, delimiter);
+    }
+
+    KAVO_NEON_TARGET static void upper_ascii(char *s, size_t length) noexcept
+    {
+        using namespace neon;
+        auto *bytes = reinterpret_cast<uint8_t *>(s);
+        const uint8x16_t lower_a = vdupq_n_u8('a');
+        const uint8x16_t lower_z = vdupq_n_u8('z');
+        const uint8x16_t case_bit = vdupq_n_u8('a' - 'A');
+        size_t i = 0;
+        for (; length - i >= kWidth; i += kWidth) {
+            const uint8x16_t chunk = vld1q_u8(bytes + i);
+            const uint8x16_t letters = vandq_u8(vcgeq_u8(chunk, lower_a), vcleq_u8(chunk, lower_z));
+            vst1q_u8(bytes + i, vsubq_u8(chunk, vandq_u8(letters, case_bit)));
+        }
+        upper_ascii_bytewise(s, i, length);
+    }
+
+    static size_t length(const char *str) noexcept
+    {
+#if defined(__arm__)
+        // glibc's strlen for 32-bit ARM takes a word at a time, while its
+        // memchr takes sixteen bytes on a NEON core and finds the
+        // terminator three times faster. memchr reads no further than the
+        // byte it finds (C11 7.24.5.1), so it may be given all the room up
+        // to the address limit.
+        const size_t room = UINTPTR_MAX - reinterpret_cast<uintptr_t>(str);
+        return static_cast<size_t>(static_cast<const char *>(memchr(str, '\0', room)) - str);
+#else
+        return strlen(str);
+#endif
+    }
+};
+
+}  // namespace kavo_scan
+
+#endif

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// Sixteen bytes at a time in SSE2, which every x86-64 processor has.
+// Included by engine.h, on processors compiled for SSE2 only.
+#ifndef KAVO_ENGINE_SSE2_H
+#define KAVO_ENGINE_SSE2_H
+
+#include <emmintrin.h>
+#include <stddef.h>
+#include <string.h>
+
+#include "engine_bytes.h"
+
+namespace kavo_scan {
+
+namespace sse2 {
+
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+constexpr size_t kWidth = sizeof(Bytes16);
+
+inline Bytes16 splat(unsigned char byte) noexcept
+{
+    Bytes16 bytes;
+    memset(&bytes, byte, sizeof bytes);
+    return bytes;
+}
+
+// The sum of the sixteen bytes of `counter`.
+inline size_t lane_sum(Bytes16 counter) noexcept
+{
+    // The sums of absolute differences from zero of each half's bytes.
+    const __m128i halves = _mm_sad_epu8(reinterpret_cast<__m128i>(counter), _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<size_t>(_mm_extract_epi16(halves, 4));
+}
+
+}  // namespace sse2
+
+struct Sse2Engine {
+    static size_t count_fields(const char *s, size_t length, char delimiter) noexcept
+    {
+        using namespace sse2;
+        if (length == 0)
+            return 0;
+        // A batch adds at most 2 per step to each lane of its counter: 127 fit.
+        constexpr int kStepsPerBatch = 127;
+        const Bytes16 delimiters = splat(static_cast<unsigned char>(delimiter));
+        // Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
+        const auto starts_at = [&](size_t at) {
+            Bytes16 current;
+            Bytes16 previous;
+            memcpy(&current, s + at, kWidth);
+            memcpy(&previous, s + at - 1, kWidth);
+            return reinterpret_cast<Bytes16>((current != delimiters) & (previous == delimiters));
+        };
+
+        size_t fields = count_starts_bytewise(s, 0, 1, delimiter);
+        size_t i = 1;
+        while (length - i >= 2 * kWidth) {
+            Bytes16 batch = {};
+            for (int step = 0; step < kStepsPerBatch && length - i >= 2 * kWidth;
+                 ++step, i += 2 * kWidth)
+                batch -= starts_at(i) + starts_at(i + kWidth);
+            fields += lane_sum(batch);
+        }
+        if (length - i >= kWidth) {
+            fields += lane_sum(-starts_at(i));
+            i += kWidth;
+        }
+        if (i < length && length > kWidth) {
+            // The last sixteen bytes, without the lanes before i counted above.
+            const size_t last = length - kWidth;
+            const Bytes16 lane_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+            const Bytes16 fresh =
+                reinterpret_cast<Bytes16>(lane_index >= static_cast<unsigned char>(i - last));
+            fields += lane_sum(-(starts_at(last) & fresh));
+            i = length;
+        }
+        return fields + count_starts_bytewise(s, i, length, delimiter);
+    }
+
+    static void cut(char *s, size_t length, char delimiter) noexcept
+    {
+        using namespace sse2;
+        const Bytes16 delimiters = splat(static_cast<unsigned char>(delimiter));
+        size_t i = 0;
+        for (; length - i >= kWidth; i += kWidth) {
+            Bytes16 chunk;
+            memcpy(&chunk, s + i, kWidth);
+            chunk &= ~reinterpret_cast<Bytes16>(chunk == delimiters);
+            memcpy(s + i, &chunk, kWidth);
+        }
+        cut_bytewise(s, i, length, delimiter);
+    }
+
+    static void upper_ascii(char *s, size_t length) noexcept
+    {
+        using namespace sse2;
+        const Bytes16 lower_a = splat('a');
+        const Bytes16 lower_z = splat('z');
+        const Bytes16 case_bit = splat('a' - 'A');
+        size_t i = 0;
+        for (; length - i >= kWidth; i += kWidth) {
+            Bytes16 chunk;
+            memcpy(&chunk, s + i, kWidth);
+            chunk -= reinterpret_cast<Bytes16>((chunk >= lower_a) & (chunk <= lower_z)) & case_bit;
+            memcpy(s + i, &chunk, kWidth);
+        }
+        upper_ascii_bytewise(s, i, length);
+    }
+
+    static size_t length(const char *str) noexcept { return strlen(str); }
+};
+
+}  // namespace kavo_scan
+
+#endif

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The portable engine: one machine word at a time in plain C++, for every
+// processor without a vector engine of ours. Correct for 4- and 8-byte
+// words and either byte order. Included by engine.h.
+//
+// Only whole words that lie inside the string are loaded, from aligned
+// addresses (so that strict-alignment processors need no special loads);
+// the bytes before the first aligned word and after the last go a byte at
+// a time.
+#ifndef KAVO_ENGINE_WORDS_H
+#define KAVO_ENGINE_WORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "engine_bytes.h"
+
+namespace kavo_scan {
+
+namespace words {
+
+// unsigned long is the register width on every Linux ABI (ILP32 and LP64).
+using Word = unsigned long;
+constexpr size_t kWordBytes = sizeof(Word);
+constexpr unsigned kWordBits = 8 * kWordBytes;
+constexpr Word kOnes = ~Word{0} / 0xFF;  // 0x01 in every byte
+constexpr Word kLows = kOnes * 0x7F;
+constexpr Word kHighs = kOnes * 0x80;
+
+// Flags below are words with 0x80 or 0x00 in every byte, and nothing else.
+
+// 0x80 in exactly the bytes of `word` that are zero: adding 0x7F to a
+// byte's low seven bits cannot carry into the next byte.
+constexpr Word zero_bytes(Word word) { return ~(((word & kLows) + kLows) | word | kLows); }
+
+// Each byte's flag moved to the byte that follows it in memory, and the
+// flag `before` (of the byte before the word, 0x80 or 0) into the first.
+constexpr Word flags_of_previous_bytes(Word flags, Word before)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return (flags << 8) | before;
+#else
+    return (flags >> 8) | (before << (kWordBits - 8));
+#endif
+}
+
+// The flag of the word's last byte in memory, as 0x80 or 0.
+constexpr Word flag_of_last_byte(Word flags)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return flags >> (kWordBits - 8);
+#else
+    return flags & 0xFF;
+#endif
+}
+
+// The sum of the bytes of `counter`, each at most 255.
+constexpr size_t byte_sum(Word counter)
+{
+    constexpr Word kEvenBytes = ~Word{0} / 0xFFFF * 0xFF;  // 0x00FF in every half-word
+    // Half-word sums are at most 510, and all of them together at most
+    // 255 * 8: nothing carries out of the top half-word of the product.
+    const Word pairs = (counter & kEvenBytes) + ((counter >> 8) & kEvenBytes);
+    return static_cast<size_t>((pairs * (~Word{0} / 0xFFFF)) >> (kWordBits - 16));
+}
+
+inline size_t bytes_to_word_boundary(const char *s, size_t length) noexcept
+{
+    const size_t misalignment = reinterpret_cast<uintptr_t>(s) % kWordBytes;
+    const size_t lead = misalignment == 0 ? 0 : kWordBytes - misalignment;
+    return lead < length ? lead : length;
+}
+
+inline Word load(const char *at) noexcept
+{
+    Word word;
+    memcpy(&word, __builtin_assume_aligned(at, kWordBytes), kWordBytes);
+    return word;
+}
+
+inline void store(char *at, Word word) noexcept
+{
+    memcpy(__builtin_assume_aligned(at, kWordBytes), &word, kWordBytes);
+}
+
+}  // namespace words
+
+struct WordsEngine {
+    static size_t count_fields(const char *s, size_t length, char delimiter) noexcept
+    {
+        using namespace words;
+        // A batch adds at most 1 per word to each byte of its counter.
+        constexpr size_t kWordsPerBatch = 255;
+        const Word delimiters = kOnes * static_cast<unsigned char>(delimiter);
+        const size_t lead = bytes_to_word_boundary(s, length);
+        size_t fields = count_starts_bytewise(s, 0, lead, delimiter);
+        // The string starts as if after a delimiter.
+        Word before = lead == 0 || s[lead - 1] == delimiter ? 0x80 : 0;
+        size_t remaining = (length - lead) / kWordBytes;
+        const char *at = s + lead;
+        while (remaining != 0) {
+            const size_t batch_words = remaining < kWordsPerBatch ? remaining : kWordsPerBatch;
+            remaining -= batch_words;
+            Word batch = 0;
+            for (const char *stop = at + batch_words * kWordBytes; at != stop; at += kWordBytes) {
+                const Word delimiter_flags = zero_bytes(load(at) ^ delimiters);
+                const Word starts = flags_of_previous_bytes(delimiter_flags, before) & ~delimiter_flags;
+                batch += starts >> 7;
+                before = flag_of_last_byte(delimiter_flags);
+            }
+            fields += byte_sum(batch);
+        }
+        return fields + count_starts_bytewise(s, static_cast<size_t>(at - s), length, delimiter);
+    }
+
+    static void cut(char *s, size_t length, char delimiter) noexcept
+    {
+        using namespace words;
+        const Word delimiters = kOnes * static_cast<unsigned char>(delimiter);
+        size_t i = bytes_to_word_boundary(s, length);
+        cut_bytewise(s, 0, i, delimiter);
+        for (; length - i >= kWordBytes; i += kWordBytes) {
+            const Word word = load(s + i);
+            const Word delimiter_bytes = (zero_bytes(word ^ delimiters) >> 7) * 0xFF;
+            store(s + i, word & ~delimiter_bytes);
+        }
+        cut_bytewise(s, i, length, delimiter);
+    }
+
+    static void upper_ascii(char *s, size_t length) noexcept
+    {
+        using namespace words;
+        size_t i = bytes_to_word_boundary(s, length);
+        upper_ascii_bytewise(s, 0, i);
+        for (; length - i >= kWordBytes; i += kWordBytes) {
+            const Word word = load(s + i);
+            // Bit 7 of a byte's low seven bits plus 0x80 - 'a' is set from
+            // 'a' on, plus 0x7F - 'z' from past 'z' on; neither sum carries.
+            const Word low = word & kLows;
+            const Word from_a = low + kOnes * (0x80 - 'a');
+            const Word past_z = low + kOnes * (0x7F - 'z');
+            const Word letters = from_a & ~past_z & ~word & kHighs;
+            // 0x20 off the bytes from 'a' to 'z' only: no borrow crosses a byte.
+            store(s + i, word - (letters >> 2));
+        }
+        upper_ascii_bytewise(s, i, length);
+    }
+
+    static size_t length(const char *str) noexcept { return strlen(str); }
+};
+
+}  // namespace kavo_scan
+
+#endif
