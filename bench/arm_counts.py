@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Guest instructions per call on armhf, ours against GLib and the floor.
+"""Guest instructions per call on armhf and arm64, ours against GLib and the floor.
 
-usage: bench/arm_counts.py [BUILD_DIR] [--check] [--cpu MODEL ...]
+usage: bench/arm_counts.py [--arch armhf|arm64 ...] [--check] [--cpu MODEL ...]
 
-BUILD_DIR is the armhf-bench preset's build (default build/armhf-bench):
+Each architecture is measured in its bench preset's build, build/<arch>-bench:
     cmake --preset armhf-bench && cmake --build --preset armhf-bench
+    cmake --preset arm64-bench && cmake --build --preset arm64-bench
 
-Every case runs under qemu-arm with a counting plugin (insn_count_plugin.c,
+Every case runs under qemu-user with a counting plugin (insn_count_plugin.c,
 built here for the host), once with a few calls and once with more; the
 difference divided by the extra calls is the exact count of one call. The
 harness's own cost per call (case "none") is taken off. Counts do not depend
@@ -22,8 +23,12 @@ import sys
 import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-RUN = ROOT / "cmake" / "qemu-arm-run"
-CPUS = {"cortex-a7": "NEON", "cortex-r5f": "no NEON"}
+RUN = ROOT / "cmake" / "qemu-run"
+# Per architecture: the cross triple, and the CPU models measured. On arm64
+# NEON is always there and no choice is made at run time, so one model does.
+ARCHES = {"armhf": ("arm-linux-gnueabihf", {"cortex-a7": "NEON", "cortex-r5f": "no NEON"}),
+          "arm64": ("aarch64-linux-gnu", {"cortex-a72": "NEON"})}
+CPUS = {cpu: (arch, name) for arch, (_, models) in ARCHES.items() for cpu, name in models.items()}
 SHAPES = ["64B_8B_fields", "1MiB_8B_fields", "1MiB_64B_fields", "1MiB_8B_fields_set"]
 SHAPE_NAMES = {"64B_8B_fields": "64 B, 8-byte fields",
                "1MiB_8B_fields": "1 MiB, 8-byte fields",
@@ -33,9 +38,15 @@ MIB = 1 << 20
 # The goals: GLib / ours for every split shape, instructions per byte of the
 # counting and cutting passes over 1 MiB with one delimiter, and GLib / ours
 # for trim and upper-casing. The report says which are met.
-SPLIT_TARGET = {"cortex-a7": 2.0, "cortex-r5f": 1.5}
-PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0}
-EDITOR_TARGET = {"trim": 1.9, "upper": 4.1}
+SPLIT_TARGET = {"cortex-a7": {shape: 2.0 for shape in SHAPES},
+                "cortex-r5f": {shape: 1.5 for shape in SHAPES},
+                # The short split at least as far ahead as on armhf's NEON core.
+                "cortex-a72": {"64B_8B_fields": 1.76, "1MiB_8B_fields": 2.0,
+                               "1MiB_64B_fields": 2.0, "1MiB_8B_fields_set": 2.0}}
+PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a72": 0.5}
+EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
+                 "cortex-r5f": {"trim": 1.9, "upper": 4.1},
+                 "cortex-a72": {"upper": 4.0}}
 # What --check holds every commit to: 3 % under the GLib ratios of the
 # commit that set them, so that a later change cannot lose what was won,
 # while an update of glibc or GLib between machines does not fail the run.
@@ -57,11 +68,15 @@ def build_plugin(build):
     return plugin
 
 
+def triple(cpu):
+    return ARCHES[CPUS[cpu][0]][0]
+
+
 def count(plugin, cpu, program, case, calls):
     with tempfile.NamedTemporaryFile(mode="r", suffix=".count") as out:
         env = dict(os.environ, KAVO_QEMU_CPU=cpu)
-        subprocess.run([str(RUN), "-plugin", f"{plugin},out={out.name}", str(program), case,
-                        f"{calls:06d}"], check=True, env=env)
+        subprocess.run([str(RUN), triple(cpu), "-plugin", f"{plugin},out={out.name}",
+                        str(program), case, f"{calls:06d}"], check=True, env=env)
         return int(out.read())
 
 
@@ -72,16 +87,17 @@ def per_call(plugin, cpu, program, case):
     return (high - low) / (more - few)
 
 
-def measure(build, cpus):
-    plugin = build_plugin(build)
-    programs = [build / "bench" / "insn_driver", build / "bench" / "insn_stages"]
+def measure(cpus):
+    plugin = build_plugin(ROOT / "build")
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        for program in programs:
-            listed = subprocess.run([str(RUN), str(program), "list"], check=True,
-                                    capture_output=True, text=True).stdout.split()
-            for case in listed:
-                for cpu in cpus:
+        for cpu in cpus:
+            build = ROOT / "build" / f"{CPUS[cpu][0]}-bench"
+            for program in (build / "bench" / "insn_driver", build / "bench" / "insn_stages"):
+                env = dict(os.environ, KAVO_QEMU_CPU=cpu)
+                listed = subprocess.run([str(RUN), triple(cpu), str(program), "list"], check=True,
+                                        capture_output=True, text=True, env=env).stdout.split()
+                for case in listed:
                     key = (cpu, program.name, case)
                     jobs[key] = pool.submit(per_call, plugin, cpu, program, case)
     counts = {}
@@ -107,7 +123,8 @@ def report(counts, cpus, check):
     missed, failures = [], []
     for cpu in cpus:
         c = lambda case: counts[(cpu, case)]
-        print(f"\n### qemu-arm -cpu {cpu} ({CPUS.get(cpu, '?')}): instructions per call\n")
+        qemu = "qemu-aarch64" if CPUS[cpu][0] == "arm64" else "qemu-arm"
+        print(f"\n### {CPUS[cpu][0]}: {qemu} -cpu {cpu} ({CPUS[cpu][1]}): instructions per call\n")
         print("| input (one `;` unless noted) | ours | GLib | floor | GLib / ours | ours / floor |")
         print("|---|---|---|---|---|---|")
         for shape in SHAPES:
@@ -117,9 +134,9 @@ def report(counts, cpus, check):
             print(f"| {SHAPE_NAMES[shape]} | {fmt(ours)} | {fmt(glib)} | "
                   f"{fmt(floor) if floor else '-'} | {ratio:.2f} | "
                   f"{f'{ours / floor:.2f}' if floor else '-'} |")
-            if ratio < SPLIT_TARGET.get(cpu, 0):
+            if ratio < SPLIT_TARGET[cpu][shape]:
                 missed.append(f"{cpu}: split {shape}: GLib / ours {ratio:.2f} "
-                              f"< {SPLIT_TARGET[cpu]}")
+                              f"< {SPLIT_TARGET[cpu][shape]}")
             if ratio < FLOORS.get(cpu, {}).get(shape, 0):
                 failures.append(f"{cpu}: split {shape}: GLib / ours {ratio:.2f} "
                                 f"< {FLOORS[cpu][shape]}")
@@ -129,9 +146,9 @@ def report(counts, cpus, check):
         for editor in ("trim", "upper"):
             ours, glib = c(f"{editor}/ours/1MiB"), c(f"{editor}/glib/1MiB")
             print(f"| {editor} | {fmt(ours)} | {fmt(glib)} | {glib / ours:.2f} |")
-            if glib / ours < EDITOR_TARGET[editor]:
+            if glib / ours < EDITOR_TARGET[cpu].get(editor, 0):
                 missed.append(f"{cpu}: {editor}: GLib / ours {glib / ours:.2f} "
-                              f"< {EDITOR_TARGET[editor]}")
+                              f"< {EDITOR_TARGET[cpu][editor]}")
             if glib / ours < FLOORS.get(cpu, {}).get(editor, 0):
                 failures.append(f"{cpu}: {editor}: GLib / ours {glib / ours:.2f} "
                                 f"< {FLOORS[cpu][editor]}")
@@ -164,6 +181,18 @@ def report(counts, cpus, check):
         print(f"\n(The string's length, taken once per split, is not in the stage columns; "
               f"the working copy and the count's copy each include their malloc, "
               f"zero fill, bounded copy and free.)")
+
+        print(f"\nEach engine on its own over 1 MiB of 8-byte fields ({cpu}), "
+              f"instructions per byte:\n")
+        print("| engine | count | cut | upper | length |")
+        print("|---|---|---|---|---|")
+        copy = c("pass/memcpy/1MiB_8B_fields")
+        for engine in ("sse2", "neon", "simd32", "words", "bytes"):
+            if (cpu, f"engine/{engine}/count") not in counts:
+                continue
+            cells = [c(f"engine/{engine}/count"), c(f"engine/{engine}/cut") - copy,
+                     c(f"engine/{engine}/upper") - copy, c(f"engine/{engine}/length")]
+            print(f"| {engine} | " + " | ".join(f"{v / MIB:.2f}" for v in cells) + " |")
     print("\ntargets: " + ("all met" if not missed else "missed:\n  " + "\n  ".join(missed)))
     if check:
         print("check against the floors: " +
@@ -173,14 +202,16 @@ def report(counts, cpus, check):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build", nargs="?", default=str(ROOT / "build" / "armhf-bench"))
+    parser.add_argument("--arch", action="append", choices=sorted(ARCHES),
+                        help="architecture (default: all)")
     parser.add_argument("--check", action="store_true",
                         help="fail if a ratio falls under its floor or a pass misses its target")
     parser.add_argument("--cpu", action="append", choices=sorted(CPUS),
-                        help="CPU model (default: both)")
+                        help="CPU model (default: every model of the architectures)")
     args = parser.parse_args()
-    cpus = args.cpu or list(CPUS)
-    counts = measure(pathlib.Path(args.build).resolve(), cpus)
+    arches = args.arch or list(ARCHES)
+    cpus = args.cpu or [cpu for cpu in CPUS if CPUS[cpu][0] in arches]
+    counts = measure(cpus)
     sys.exit(report(counts, cpus, args.check))
 
 

@@ -40,6 +40,35 @@ int main(int argc, char **argv)
                              keep(scratch.data());
                          }});
     }
+    // Each engine the CPU runs, on its own, over the 1 MiB of 8-byte
+    // fields: the portable words against the bytes and the vector engines.
+    const kavo_bench::SplitInput &long_input = inputs[1];
+    const char *long_text = long_input.text.c_str();
+    const size_t long_length = long_input.text.size();
+    for (const Engine engine : {Engine::kSse2, Engine::kNeon, Engine::kSimd32, Engine::kWords,
+                                Engine::kBytes}) {
+        if (!kavo_scan::engine_runs_here(engine))
+            continue;
+        const std::string prefix = std::string("engine/") + kavo_scan::engine_name(engine);
+        cases.push_back({prefix + "/count", [=] {
+                             keep(with_engine(engine, [&](auto pass) {
+                                 return pass.count_fields(long_text, long_length, ';');
+                             }));
+                         }});
+        cases.push_back({prefix + "/cut", [=, &scratch] {
+                             memcpy(scratch.data(), long_text, long_length + 1);
+                             with_engine(engine, [&](auto pass) { pass.cut(scratch.data(), long_length, ';'); });
+                             keep(scratch.data());
+                         }});
+        cases.push_back({prefix + "/upper", [=, &scratch] {
+                             memcpy(scratch.data(), long_text, long_length + 1);
+                             with_engine(engine, [&](auto pass) { pass.upper_ascii(scratch.data(), long_length); });
+                             keep(scratch.data());
+                         }});
+        cases.push_back({prefix + "/length", [=] {
+                             keep(with_engine(engine, [&](auto pass) { return pass.length(long_text); }));
+                         }});
+    }
     cases.push_back({"none", [] {}});
     return kavo_bench::run_case(cases, argc, argv);
 }
