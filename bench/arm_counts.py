@@ -41,7 +41,7 @@ MIB = 1 << 20
 SPLIT_TARGET = {"cortex-a7": {shape: 2.0 for shape in SHAPES},
                 "cortex-r5f": {shape: 1.5 for shape in SHAPES},
                 # The short split at least as far ahead as on armhf's NEON core.
-                "cortex-a72": {"64B_8B_fields": 1.76, "1MiB_8B_fields": 2.0,
+                "cortex-a72": {"64B_8B_fields": 1.77, "1MiB_8B_fields": 2.0,
                                "1MiB_64B_fields": 2.0, "1MiB_8B_fields_set": 2.0}}
 PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a72": 0.5}
 EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
@@ -52,10 +52,12 @@ EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
 # while an update of glibc or GLib between machines does not fail the run.
 # The pass targets are held as they are.
 FLOORS = {
-    "cortex-a7": {"64B_8B_fields": 1.70, "1MiB_8B_fields": 4.69, "1MiB_64B_fields": 2.62,
-                  "1MiB_8B_fields_set": 2.62, "trim": 2.82, "upper": 17.2},
-    "cortex-r5f": {"64B_8B_fields": 1.58, "1MiB_8B_fields": 3.61, "1MiB_64B_fields": 1.46,
-                   "1MiB_8B_fields_set": 2.43, "trim": 1.59, "upper": 5.6},
+    "cortex-a7": {"64B_8B_fields": 1.71, "1MiB_8B_fields": 4.80, "1MiB_64B_fields": 2.71,
+                  "1MiB_8B_fields_set": 2.62, "trim": 2.82, "upper": 19.3},
+    "cortex-r5f": {"64B_8B_fields": 1.58, "1MiB_8B_fields": 3.63, "1MiB_64B_fields": 1.47,
+                   "1MiB_8B_fields_set": 2.44, "trim": 1.59, "upper": 5.6},
+    "cortex-a72": {"64B_8B_fields": 1.74, "1MiB_8B_fields": 4.84, "1MiB_64B_fields": 3.00,
+                   "1MiB_8B_fields_set": 2.51, "trim": 1.33, "upper": 26.5},
 }
 
 
@@ -72,19 +74,27 @@ def triple(cpu):
     return ARCHES[CPUS[cpu][0]][0]
 
 
-def count(plugin, cpu, program, case, calls):
+def count(plugin, run_triple, cpu, program, case, calls):
     with tempfile.NamedTemporaryFile(mode="r", suffix=".count") as out:
-        env = dict(os.environ, KAVO_QEMU_CPU=cpu)
-        subprocess.run([str(RUN), triple(cpu), "-plugin", f"{plugin},out={out.name}",
+        env = dict(os.environ)
+        if cpu:
+            env["KAVO_QEMU_CPU"] = cpu
+        subprocess.run([str(RUN), run_triple, "-plugin", f"{plugin},out={out.name}",
                         str(program), case, f"{calls:06d}"], check=True, env=env)
         return int(out.read())
 
 
-def per_call(plugin, cpu, program, case):
-    few, more = (1, 3) if case.endswith("MiB") or "MiB_" in case else (10, 110)
-    low = count(plugin, cpu, program, case, few)
-    high = count(plugin, cpu, program, case, more)
+def per_call_on(plugin, run_triple, cpu, program, case):
+    """Instructions of one call of `case`; cpu None leaves qemu's default model."""
+    long = "MiB_" in case or case.endswith("MiB") or case.startswith("engine/")
+    few, more = (1, 3) if long else (10, 110)
+    low = count(plugin, run_triple, cpu, program, case, few)
+    high = count(plugin, run_triple, cpu, program, case, more)
     return (high - low) / (more - few)
+
+
+def per_call(plugin, cpu, program, case):
+    return per_call_on(plugin, triple(cpu), cpu, program, case)
 
 
 def measure(cpus):

@@ -30,6 +30,9 @@ function(kavo_harden target version_script)
     LINK_DEPENDS ${version_script})
   target_compile_options(${target} PRIVATE
     -fstack-protector-strong
+    # Every symbol is bound at load time (-z now), so calls to other objects
+    # go straight through the GOT instead of through a lazy-binding stub.
+    -fno-plt
     # Paths as seen from the project, so that where the tree was built
     # leaves no trace in the objects (__FILE__, debug information).
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
