@@ -79,30 +79,36 @@ inline bool cpu_has_neon() noexcept
 }
 #endif
 
+#if defined(KAVO_HAVE_SSE2)
+constexpr bool kHaveSse2 = true;
+#else
+constexpr bool kHaveSse2 = false;
+#endif
+#if defined(KAVO_HAVE_NEON)
+constexpr bool kHaveNeon = true;
+#else
+constexpr bool kHaveNeon = false;
+#endif
+#if defined(KAVO_HAVE_SIMD32)
+constexpr bool kHaveSimd32 = true;
+#else
+constexpr bool kHaveSimd32 = false;
+#endif
+
 // Whether this processor can run `engine`'s code as compiled here.
 inline bool engine_runs_here(Engine engine) noexcept
 {
     switch (engine) {
     case Engine::kSse2:
-#if defined(KAVO_HAVE_SSE2)
-        return true;
-#else
-        return false;
-#endif
+        return kHaveSse2;
     case Engine::kNeon:
 #if defined(KAVO_NEON_AT_RUN_TIME)
         return cpu_has_neon();
-#elif defined(KAVO_HAVE_NEON)
-        return true;
 #else
-        return false;
+        return kHaveNeon;
 #endif
     case Engine::kSimd32:
-#if defined(KAVO_HAVE_SIMD32)
-        return true;
-#else
-        return false;
-#endif
+        return kHaveSimd32;
     case Engine::kWords:
     case Engine::kBytes:
         break;
@@ -113,10 +119,12 @@ inline bool engine_runs_here(Engine engine) noexcept
 // The engine a call uses: the widest one the processor runs.
 inline Engine fastest_engine() noexcept
 {
-    constexpr Engine kWidestFirst[] = {Engine::kSse2, Engine::kNeon, Engine::kSimd32};
-    for (const Engine engine : kWidestFirst)
-        if (engine_runs_here(engine))
-            return engine;
+    if (engine_runs_here(Engine::kSse2))
+        return Engine::kSse2;
+    if (engine_runs_here(Engine::kNeon))
+        return Engine::kNeon;
+    if (engine_runs_here(Engine::kSimd32))
+        return Engine::kSimd32;
     return Engine::kWords;
 }
 
