@@ -9,7 +9,7 @@ seconds=${1:-30}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 mkdir -p build/fuzz/artifacts
-for target in split editors predicates; do
+for target in split editors predicates engines; do
   scratch=$(mktemp -d)
   log=build/fuzz/${target}.log
   echo "--- ${target}_fuzz for ${seconds} s"
