@@ -85,7 +85,7 @@ def count(plugin, run_triple, cpu, program, case, calls):
 
 
 def per_call_on(plugin, run_triple, cpu, program, case):
-    """Instructions of one call of `case`; cpu None leaves qemu's default model."""
+    """Instructions of one call of `case`; cpu None leaves the runner's default model."""
     long = "MiB_" in case or case.endswith("MiB") or case.startswith("engine/")
     few, more = (1, 3) if long else (10, 110)
     low = count(plugin, run_triple, cpu, program, case, few)

@@ -44,11 +44,20 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_MULTIARCH same)
 
-# The newest C library symbol version any of the objects needs is
-# GLIBC_2.16 on armhf (getauxval, which tells whether the CPU has NEON) and
-# GLIBC_2.14 on amd64 (memcpy); tests/packaging_test.sh checks it.
-if(KAVO_DEB_ARCHITECTURE STREQUAL "armhf")
-  set(libc "libc6 (>= 2.16)")
+# The newest C library symbol version any of the objects needs, for the
+# architectures the packages are made for: GLIBC_2.14 on amd64 (memcpy),
+# GLIBC_2.16 on armhf (getauxval, which tells whether the CPU has NEON), and
+# on arm64 GLIBC_2.17, the version every symbol of the first glibc for arm64
+# carries (NEON is always there: no getauxval). tests/packaging_test.sh
+# checks it. Elsewhere no package is made or checked; 2.14 holds there as
+# well, being above what the objects need (GLIBC_2.4 on i386, armel, s390x
+# and mips64el) or below the architecture's first glibc (ppc64el 2.17,
+# riscv64 2.27).
+set(KAVO_LIBC_VERSION_amd64 2.14)
+set(KAVO_LIBC_VERSION_armhf 2.16)
+set(KAVO_LIBC_VERSION_arm64 2.17)
+if(DEFINED KAVO_LIBC_VERSION_${KAVO_DEB_ARCHITECTURE})
+  set(libc "libc6 (>= ${KAVO_LIBC_VERSION_${KAVO_DEB_ARCHITECTURE}})")
 else()
   set(libc "libc6 (>= 2.14)")
 endif()

@@ -1,13 +1,14 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the libraries for the x86_64 host and for 32-bit ARM (armhf), runs
-# the example program on both (armhf under qemu-arm) and makes the Debian
-# packages.
+# Builds the libraries for the x86_64 host, for 32-bit ARM (armhf) and for
+# 64-bit ARM (arm64), runs the example program on all three (the ARM builds
+# under qemu-user) and makes the Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
 jobs=$(nproc)
-for preset in host armhf; do
+presets=(host armhf arm64)
+for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   (cd "build/$preset" && cpack -G DEB >/dev/null)
@@ -17,12 +18,16 @@ echo
 echo "=== demonstration (examples/demo.c), host"
 build/host/examples/kavo_string_demo
 echo "=== the same on armhf, under qemu-arm"
-cmake/qemu-arm-run build/armhf/examples/kavo_string_demo
+cmake/qemu-run arm-linux-gnueabihf build/armhf/examples/kavo_string_demo
+echo "=== the same on arm64, under qemu-aarch64"
+cmake/qemu-run aarch64-linux-gnu build/arm64/examples/kavo_string_demo
 
 echo
 echo "Libraries:"
-for preset in host armhf; do
+for preset in "${presets[@]}"; do
   ls -1 "$PWD"/build/$preset/lib/lib*.so
 done
 echo "Debian packages:"
-ls -1 "$PWD"/build/host/packages/*.*deb "$PWD"/build/armhf/packages/*.*deb
+for preset in "${presets[@]}"; do
+  ls -1 "$PWD"/build/$preset/packages/*.*deb
+done

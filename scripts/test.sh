@@ -1,9 +1,10 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Runs every check: the suite on the host, on armhf under qemu-arm and under
-# the sanitizers, valgrind memcheck, static analysis, fuzzing, packaging
-# (in the host and armhf suites), a quick run of the benchmarks and the
-# instruction counts on armhf.
+# Runs every check: the suite on the host, on armhf and arm64 under
+# qemu-user, under the sanitizers, and on all nine Debian release
+# architectures; valgrind memcheck, static analysis, fuzzing, packaging (in
+# the host, armhf and arm64 suites), a quick run of the benchmarks and the
+# instruction counts on armhf and arm64.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test || exit 1
@@ -39,22 +40,26 @@ bench_smoke() {
 }
 
 arm_counts() {
-  # Exact guest instruction counts on both CPU models; the GLib ratios must
+  # Exact guest instruction counts on every CPU model; the GLib ratios must
   # stay above their floors (bench/arm_counts.py).
   cmake --preset armhf-bench >/dev/null && cmake --build --preset armhf-bench -j "$jobs" &&
+    cmake --preset arm64-bench >/dev/null && cmake --build --preset arm64-bench -j "$jobs" &&
     bench/arm_counts.py --check
 }
 
 stage "host suite" suite host
 stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
 stage "armhf suite (qemu-arm, Cortex-R5F without NEON)" ctest --preset armhf-noneon -j "$jobs"
+stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
+stage "arm64 suite (qemu-aarch64, Cortex-A53)" ctest --preset arm64-a53 -j "$jobs"
+stage "suite on nine architectures (qemu-user)" scripts/arch_matrix.sh
 stage "asan+ubsan suite" suite asan
 stage "tsan suite" suite tsan
 stage "valgrind memcheck (host)" memcheck
 stage "static analysis" scripts/lint.sh
 stage "fuzzing" scripts/fuzz.sh 30
 stage "benchmarks build and run once" bench_smoke
-stage "armhf instruction counts against GLib (qemu-arm)" arm_counts
+stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
 
 echo
 [ $failed -eq 0 ] || echo "failed stages: ${failed_stages[*]}"

@@ -3,7 +3,7 @@
 # Checks a built shared object: ELF class and machine, SONAME, dependencies,
 # exported symbols, and the hardening every shipped object carries.
 # usage: check_elf.sh FILE SONAME MACHINE VERSION_SCRIPT "NEEDED" FORTIFY COMPILE_DB SOURCE
-#   MACHINE         x86_64 or arm
+#   MACHINE         x86_64, arm (armhf) or aarch64
 #   VERSION_SCRIPT  the object's version script: the symbols it names under
 #                   global are the exports, exactly
 #   NEEDED          a space-separated list of DT_NEEDED entries
@@ -34,6 +34,9 @@ case $machine in
     grep -q 'Machine:.*ARM' <<<"$header" || fail "not ARM"
     grep -q 'Flags:.*Version5 EABI' <<<"$header" || fail "not EABI5"
     grep -q 'Flags:.*hard-float' <<<"$header" || fail "not hard-float" ;;
+  aarch64)
+    grep -q 'Class:.*ELF64' <<<"$header" || fail "not ELF64"
+    grep -q 'Machine:.*AArch64' <<<"$header" || fail "not AArch64" ;;
   *) fail "unknown machine $machine" ;;
 esac
 

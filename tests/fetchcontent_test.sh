@@ -6,7 +6,7 @@
 # clang, which leaves the sanitizer's runtime out of shared objects, so that
 # their references to it stay undefined until a program links it.
 # With a toolchain file the parent is cross-built, plainly, and its program
-# runs under qemu-arm.
+# runs under qemu-user for the target the file names (KAVO_TARGET_TRIPLE).
 # usage: fetchcontent_test.sh SOURCE_DIR [TOOLCHAIN_FILE]
 set -euo pipefail
 source_dir=$1 toolchain=${2:-}
@@ -17,7 +17,9 @@ asan="-fsanitize=address -fno-omit-frame-pointer"
 variants="plain asan" run=()
 if [ -n "$toolchain" ]; then
   variants=cross
-  run=("$(dirname "$toolchain")/qemu-arm-run")
+  triple=$(sed -n 's/^set(KAVO_TARGET_TRIPLE \([^ )]*\))$/\1/p' "$toolchain")
+  [ -n "$triple" ] || { echo "FAIL: $toolchain names no KAVO_TARGET_TRIPLE"; exit 1; }
+  run=("$(dirname "$toolchain")/qemu-run" "$triple")
 fi
 for variant in $variants; do
   flags=()

@@ -14,8 +14,9 @@
 #  - man -w finds a page for every function name, zure_string and the
 #    stand-ins, from the -dev packages;
 #  - with a toolchain file, the README's cross build of a consumer against
-#    the unpacked armhf packages, run under qemu-arm.
+#    the unpacked packages of the target (armhf, arm64), run under qemu.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR DEB_ARCH [TOOLCHAIN_FILE]
+# The toolchain file names the target's GNU triple (KAVO_TARGET_TRIPLE).
 set -euo pipefail
 source_dir=$1 build_dir=$2 deb_arch=$3 toolchain=${4:-}
 work=$(mktemp -d)
@@ -25,11 +26,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cc=cc run=() cmake_cross=()
 if [ -n "$toolchain" ]; then
-  cc=arm-linux-gnueabihf-gcc
-  run=("$(dirname "$toolchain")/qemu-arm-run")
+  triple=$(sed -n 's/^set(KAVO_TARGET_TRIPLE \([^ )]*\))$/\1/p' "$toolchain")
+  [ -n "$triple" ] || { echo "FAIL: $toolchain names no KAVO_TARGET_TRIPLE"; exit 1; }
+  cc=$triple-gcc
+  run=("$(dirname "$toolchain")/qemu-run" "$triple")
   cmake_cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
 fi
-multiarch=$([ "$deb_arch" = armhf ] && echo arm-linux-gnueabihf || echo x86_64-linux-gnu)
+# Where the architecture's libraries go (lib/<multiarch>), as dpkg says.
+multiarch=$(dpkg-architecture -a "$deb_arch" -qDEB_HOST_MULTIARCH 2>/dev/null) ||
+  { echo "FAIL: dpkg knows no architecture '$deb_arch'"; exit 1; }
 functions=$(grep -o 'RIZ_[A-Za-z0-9]*;' "$source_dir/src/zure_string/kavo_string.map" | tr -d ';')
 
 echo "--- install"
@@ -153,7 +158,10 @@ for package in libkavo-string libzodade-standin libkavo-log-standin; do
     [ "$(printf '%s\n%s\n' "$needed" "$wanted" | sort -V | tail -1)" = "$wanted" ] ||
       fail "$(basename "$so") needs GLIBC_$needed, $package promises $wanted"
     machine=$(readelf -h "$so" | sed -n 's/ *Machine: *//p')
-    case $deb_arch:$machine in amd64:*X86-64*|armhf:ARM) ;; *) fail "$(basename "$so") is $machine" ;; esac
+    case $deb_arch:$machine in
+      amd64:*X86-64*|armhf:ARM|arm64:AArch64) ;;
+      *) fail "$(basename "$so") is $machine" ;;
+    esac
   done
 done
 

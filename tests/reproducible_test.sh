@@ -10,8 +10,14 @@ set -euo pipefail
 source_dir=$1 toolchain=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cross=()
-[ -n "$toolchain" ] && cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+cross=() strip=strip
+if [ -n "$toolchain" ]; then
+  cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  # The target's own strip: the host's knows only the host's machine.
+  triple=$(sed -n 's/^set(KAVO_TARGET_TRIPLE \([^ )]*\))$/\1/p' "$toolchain")
+  [ -n "$triple" ] || { echo "FAIL: $toolchain names no KAVO_TARGET_TRIPLE"; exit 1; }
+  strip=$triple-strip
+fi
 
 build() {
   local tree=$1
@@ -30,10 +36,8 @@ build "$second"
 
 failures=0
 for object in libkavo_string.so libzodade.so libkavo_log.so; do
-  strip -o "$work/1-$object" "$first/out/lib/$object" 2>/dev/null ||
-    arm-linux-gnueabihf-strip -o "$work/1-$object" "$first/out/lib/$object"
-  strip -o "$work/2-$object" "$second/out/lib/$object" 2>/dev/null ||
-    arm-linux-gnueabihf-strip -o "$work/2-$object" "$second/out/lib/$object"
+  "$strip" -o "$work/1-$object" "$first/out/lib/$object"
+  "$strip" -o "$work/2-$object" "$second/out/lib/$object"
   cmp -s "$work/1-$object" "$work/2-$object" || { echo "FAIL: stripped $object differs"; failures=$((failures + 1)); }
 done
 for package in "$first"/out/packages/*.deb "$first"/out/packages/*.ddeb; do

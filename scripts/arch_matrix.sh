@@ -1,0 +1,86 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Builds the libraries and the test suite for each Debian release
+# architecture and runs the suite, the cross builds under qemu-user, then
+# prints one table row per architecture: the scanning engine the library
+# picks there, the pointer width and the byte order (tests/engine_info,
+# run on the target), and the suite's result.
+# usage: scripts/arch_matrix.sh [ARCH...]   (default: all nine)
+# amd64, armhf and arm64 are the host, armhf and arm64 presets, whose build
+# folders and suites the other stages share: the checks of the shipped
+# objects and packages (label `script`) run there, not again here. The 2 GiB
+# input (label `huge`) is left out too: it only repeats the host's check,
+# slowly.
+# Each architecture's build and test output goes to build/arch_matrix/.
+# Exits non-zero if any architecture fails to build or fails a test.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+jobs=2
+# Each architecture at the CPU model its test preset or the emulator picks
+# by default; a model for one architecture would fail every other.
+unset KAVO_QEMU_CPU
+all=(amd64 armhf arm64 i386 armel ppc64el s390x mips64el riscv64)
+architectures=("$@")
+[ $# -gt 0 ] || architectures=("${all[@]}")
+logs=build/arch_matrix
+mkdir -p "$logs"
+
+# The preset of each architecture: dpkg's name, except the host's.
+preset_of() {
+  case $1 in
+    amd64) echo host ;;
+    armhf|arm64|i386|armel|ppc64el|s390x|mips64el|riscv64) echo "$1" ;;
+    *) return 1 ;;
+  esac
+}
+
+# Runs a program of a build: natively, or under the emulator of the build's
+# toolchain file.
+run_in() {
+  local build=$1 program=$2 toolchain triple
+  toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  if [ -z "$toolchain" ]; then
+    "$build/$program"
+    return
+  fi
+  triple=$(sed -n 's/^set(KAVO_TARGET_TRIPLE \([^ )]*\))$/\1/p' "$toolchain")
+  "$(dirname "$toolchain")/qemu-run" "$triple" "$build/$program"
+}
+
+rows=() failed=0
+for arch in "${architectures[@]}"; do
+  preset=$(preset_of "$arch") || { echo "arch_matrix.sh: unknown architecture '$arch'" >&2; exit 2; }
+  log=$logs/$arch.log
+  start=$SECONDS
+  engine=- bits=- order=-
+  exclude='huge|script'
+  echo "--- $arch: building (preset $preset, log $log)"
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
+    tail -n 30 "$log"
+    result="build FAILED"
+    failed=$((failed + 1))
+  else
+    read -r engine bits order < <(run_in "build/$preset" tests/engine_info 2>>"$log") || true
+    echo "--- $arch: running the suite"
+    ctest --preset "$preset" -j "$jobs" -LE "$exclude" >>"$log" 2>&1
+    status=$?
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    failing=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 of \2/p' \
+              <<<"$summary")
+    if [ "$status" -eq 0 ]; then
+      result=passed
+    else
+      result="FAILED (${failing:-?} tests)"
+      failed=$((failed + 1))
+      sed -n '/^The following tests FAILED:/,$p' "$log"
+    fi
+  fi
+  echo "--- $arch: $result ($((SECONDS - start)) s)"
+  rows+=("| $arch | ${engine:--} | ${bits:--} | ${order:--} | $result |")
+done
+
+echo
+echo "| architecture | engine | pointer bits | byte order | suite |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+[ $failed -eq 0 ]
