@@ -270,14 +270,15 @@ TEST(Engines, DispatchReachesTheNamedEngine)
             << engine_name(engine);
 }
 
-// Which engine the library picks: SSE2 on x86-64, NEON on AArch64 and on
+// Which engine the library picks: SSE2 on x86-64 (and on 32-bit x86 built
+// for it; Debian's i386 baseline is not), NEON on AArch64 and on
 // 32-bit ARM cores with NEON, SIMD32 on ARM cores without it, and the
 // portable words everywhere else. Under qemu the CPU model is the one the
 // runner was given (KAVO_QEMU_CPU).
 TEST(Engines, PickedForThisMachine)
 {
     Engine expected = Engine::kWords;
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
     expected = Engine::kSse2;
 #elif defined(__aarch64__)
     expected = Engine::kNeon;
