@@ -95,15 +95,34 @@ struct Sse2Engine {
     static void upper_ascii(char *s, size_t length) noexcept
     {
         using namespace sse2;
-        const Bytes16 lower_a = splat('a');
-        const Bytes16 lower_z = splat('z');
+        using Signed16 = signed char __attribute__((vector_size(16)));
+        // Adding 0x80 - 'a' moves a to z to the 26 smallest signed bytes,
+        // which one signed comparison picks out.
+        const Bytes16 shift = splat(0x80 - 'a');
+        Signed16 past_z;
+        memset(&past_z, -128 + ('z' - 'a' + 1), sizeof past_z);
         const Bytes16 case_bit = splat('a' - 'A');
+        const auto upper = [&](Bytes16 block) {
+            const auto is_lower = reinterpret_cast<Signed16>(block + shift) < past_z;
+            return block ^ (reinterpret_cast<Bytes16>(is_lower) & case_bit);
+        };
         size_t i = 0;
-        for (; length - i >= kWidth; i += kWidth) {
-            Bytes16 chunk;
-            memcpy(&chunk, s + i, kWidth);
-            chunk -= reinterpret_cast<Bytes16>((chunk >= lower_a) & (chunk <= lower_z)) & case_bit;
-            memcpy(s + i, &chunk, kWidth);
+        for (; length - i >= 2 * kWidth; i += 2 * kWidth) {
+            Bytes16 low;
+            Bytes16 high;
+            memcpy(&low, s + i, kWidth);
+            memcpy(&high, s + i + kWidth, kWidth);
+            low = upper(low);
+            high = upper(high);
+            memcpy(s + i, &low, kWidth);
+            memcpy(s + i + kWidth, &high, kWidth);
+        }
+        if (length - i >= kWidth) {
+            Bytes16 block;
+            memcpy(&block, s + i, kWidth);
+            block = upper(block);
+            memcpy(s + i, &block, kWidth);
+            i += kWidth;
         }
         upper_ascii_bytewise(s, i, length);
     }
