@@ -10,6 +10,7 @@
 #define KAVO_ENGINE_BYTES_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 namespace kavo_scan {
@@ -45,6 +46,16 @@ inline void upper_ascii_bytewise(char *s, size_t from, size_t length) noexcept
 {
     for (size_t i = from; i < length; ++i)
         s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
+}
+
+// Bytes before the first `alignment`-byte boundary at or after s, at most
+// `length`: the word engines take these one by one, then whole aligned
+// words.
+inline size_t bytes_to_boundary(const char *s, size_t length, size_t alignment) noexcept
+{
+    const size_t misalignment = reinterpret_cast<uintptr_t>(s) % alignment;
+    const size_t lead = misalignment == 0 ? 0 : alignment - misalignment;
+    return lead < length ? lead : length;
 }
 
 struct BytesEngine {

@@ -29,15 +29,8 @@ inline uint32_t others(uint32_t word, uint32_t delimiters) noexcept
 
 constexpr size_t kPair = 8;
 
-// Bytes before the first 8-byte boundary at or after s, at most `length`.
-// Buffers from malloc start on one; the passes read and write whole
-// aligned pairs of words from there (ldrd/strd).
-inline size_t bytes_to_pair_boundary(const char *s, size_t length) noexcept
-{
-    const size_t misalignment = reinterpret_cast<uintptr_t>(s) % kPair;
-    const size_t lead = misalignment == 0 ? 0 : kPair - misalignment;
-    return lead < length ? lead : length;
-}
+// The passes read and write whole aligned pairs of words (ldrd/strd) from
+// the first 8-byte boundary on; buffers from malloc start on one.
 
 }  // namespace simd32
 
@@ -48,7 +41,7 @@ struct Simd32Engine {
         // Each pair adds at most 2 to a byte of the counter: 127 pairs fit.
         constexpr size_t kPairsPerBatch = 127;
         const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
-        const size_t lead = bytes_to_pair_boundary(s, length);
+        const size_t lead = bytes_to_boundary(s, length, kPair);
         size_t fields = count_starts_bytewise(s, 0, lead, delimiter);
         // Byte 0 is 0xFF if the byte before the current word is not the
         // delimiter; the string starts as if after one.
@@ -78,7 +71,7 @@ struct Simd32Engine {
     {
         using namespace simd32;
         const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
-        size_t i = bytes_to_pair_boundary(s, length);
+        size_t i = bytes_to_boundary(s, length, kPair);
         cut_bytewise(s, 0, i, delimiter);
         for (; length - i >= kPair; i += kPair) {
             uint32_t words[2];

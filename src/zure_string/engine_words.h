@@ -65,13 +65,6 @@ constexpr size_t byte_sum(Word counter)
     return static_cast<size_t>((pairs * (~Word{0} / 0xFFFF)) >> (kWordBits - 16));
 }
 
-inline size_t bytes_to_word_boundary(const char *s, size_t length) noexcept
-{
-    const size_t misalignment = reinterpret_cast<uintptr_t>(s) % kWordBytes;
-    const size_t lead = misalignment == 0 ? 0 : kWordBytes - misalignment;
-    return lead < length ? lead : length;
-}
-
 inline Word load(const char *at) noexcept
 {
     Word word;
@@ -93,7 +86,7 @@ struct WordsEngine {
         // A batch adds at most 1 per word to each byte of its counter.
         constexpr size_t kWordsPerBatch = 255;
         const Word delimiters = kOnes * static_cast<unsigned char>(delimiter);
-        const size_t lead = bytes_to_word_boundary(s, length);
+        const size_t lead = bytes_to_boundary(s, length, kWordBytes);
         size_t fields = count_starts_bytewise(s, 0, lead, delimiter);
         // The string starts as if after a delimiter.
         Word before = lead == 0 || s[lead - 1] == delimiter ? 0x80 : 0;
@@ -118,7 +111,7 @@ struct WordsEngine {
     {
         using namespace words;
         const Word delimiters = kOnes * static_cast<unsigned char>(delimiter);
-        size_t i = bytes_to_word_boundary(s, length);
+        size_t i = bytes_to_boundary(s, length, kWordBytes);
         cut_bytewise(s, 0, i, delimiter);
         for (; length - i >= kWordBytes; i += kWordBytes) {
             const Word word = load(s + i);
@@ -131,7 +124,7 @@ struct WordsEngine {
     static void upper_ascii(char *s, size_t length) noexcept
     {
         using namespace words;
-        size_t i = bytes_to_word_boundary(s, length);
+        size_t i = bytes_to_boundary(s, length, kWordBytes);
         upper_ascii_bytewise(s, 0, i);
         for (; length - i >= kWordBytes; i += kWordBytes) {
             const Word word = load(s + i);
