@@ -3,6 +3,11 @@
 // functions and log functions. The executable comes first in the dynamic
 // linker's lookup scope, so libkavo_string.so binds to the definitions below;
 // unless told to fail they pass every call on to the real implementation.
+//
+// Built with KAVO_KEEP_ALLOCATOR (the sanitizer builds), malloc and free
+// stay the sanitizer's: allocations neither fail nor are tracked, and only
+// the WrongAnswers cases run, with the sanitizer watching every byte they
+// touch and every leak.
 #include <dlfcn.h>
 #include <stdarg.h>
 
@@ -38,7 +43,7 @@ struct LogLine {
 enum class Refusal { WritesNul, WritesNothing };
 
 // Fresh blocks are filled with this, so that a byte nobody wrote is not zero.
-constexpr unsigned char kPoison = 0xA5;
+[[maybe_unused]] constexpr unsigned char kPoison = 0xA5;
 
 // What the interposers do and saw. Recording uses fixed arrays only: the
 // recorders run inside malloc and must not allocate.
@@ -49,6 +54,9 @@ struct Recorder {
     uint64_t fail_fills = 0;
     uint64_t fail_copies = 0;
     bool empty_copy_fails = false;  // answer -1 for a copy with maxCount 0
+    // Bit k: the (k + 1)-th armed copy copies, then answers maxCount + 1,
+    // more than it was allowed to write.
+    uint64_t overstate_copies = 0;
     // Bit k: the (k + 1)-th armed copy copies `substitute` instead of its
     // source, and answers as for it.
     uint64_t substitute_copies = 0;
@@ -113,6 +121,7 @@ const auto next_snprintf_s = real<int (*)(char *, size_t, size_t, const char *, 
 
 extern "C" {
 
+#if !defined(KAVO_KEEP_ALLOCATOR)
 void *malloc(size_t size)
 {
     if (!recorder.armed)
@@ -140,6 +149,7 @@ void free(void *block)
     }
     __libc_free(block);
 }
+#endif
 
 int memset_s(void *dest, size_t destMax, int c, size_t count) noexcept
 {
@@ -160,8 +170,10 @@ int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, 
     // The library only ever copies with "%s".
     const char *source = va_arg(args, const char *);
     va_end(args);
+    bool overstate = false;
     if (recorder.armed) {
         size_t index = recorder.copies++;
+        overstate = should_fail(recorder.overstate_copies, index);
         if (index < kMaxRecords)
             recorder.copy_calls[index] = describe(dest, destMax, maxCount);
         if (should_fail(recorder.substitute_copies, index))
@@ -173,7 +185,8 @@ int snprintf_s(char *dest, size_t destMax, size_t maxCount, const char *format, 
             return -1;
         }
     }
-    return next_snprintf_s(dest, destMax, maxCount, format, source);
+    const int written = next_snprintf_s(dest, destMax, maxCount, format, source);
+    return overstate && written >= 0 ? static_cast<int>(maxCount) + 1 : written;
 }
 
 int RIZ_SysLog(int priority, const char *format, ...) noexcept
@@ -360,6 +373,10 @@ TEST_F(FaultInjection, FailedAllocationsLeakNothingAndStoreNothing)
     EXPECT_EQ(recorder.line_count, 0u);
 }
 
+// The cases that need no failing or tracked allocation: they also run in
+// the sanitizer builds (KAVO_KEEP_ALLOCATOR).
+class WrongAnswers : public FaultInjection {};
+
 struct Disagreement {
     const char *what;
     const char *input;
@@ -373,11 +390,18 @@ struct Disagreement {
 // the split's copies disagree. Calls in order: copies 0 working copy, 1 count
 // copy, 2 on the fields. The split writes nothing outside its block, returns
 // only fields of its working copy, and otherwise fails with nothing stored.
-TEST_F(FaultInjection, SplitSurvivesCopiesThatDisagree)
+TEST_F(WrongAnswers, SplitSurvivesCopiesThatDisagree)
 {
     const Disagreement cases[] = {
         {"count copy holds no field", "a;b;;c", 1u << 1, "", -1, {}},
         {"count copy holds fewer fields", "a;b;;c", 1u << 1, "a", -1, {}},
+        // The last field would take the null slot's place.
+        {"count copy holds one field fewer", "a;b;;c", 1u << 1, "a;b", -1, {}},
+        // The copy of "b" answers 4 where the working copy has 1 byte left
+        // (the block's string area has room for it): the answer must not be
+        // followed past the working copy's end, which only a memory checker
+        // would see.
+        {"field copy runs past the working copy", "a;;;;b", 1u << 3, "bcde", -1, {}},
         // The block has a slot to spare; the table ends after the real fields.
         {"count copy holds more fields", "ab;cd", 1u << 1, "a;b;c", 0, {"ab", "cd"}},
         {"field copy longer than the field", "a;b;;c", 1u << 2, "ab", -1, {}},
@@ -405,6 +429,83 @@ TEST_F(FaultInjection, SplitSurvivesCopiesThatDisagree)
             EXPECT_EQ(array, untouched) << c.what;
             EXPECT_EQ(count, 77u) << c.what;
         }
+        EXPECT_EQ(recorder.live_count, 0u) << "leak: " << c.what;
+    }
+}
+
+enum class Function { kCopy, kCount, kSplit };
+
+struct WrongAnswer {
+    const char *what;
+    Function function;
+    const char *input;
+    uint64_t overstate;   // bit k: the (k + 1)-th copy answers maxCount + 1
+    uint64_t substitute;  // bit k: the (k + 1)-th copy holds `substitute_with`
+    const char *substitute_with;
+    int32_t result;
+    uint32_t fields;  // the count, on success
+    std::vector<ExpectedLine> lines;
+};
+
+// Copies that answer more than they were allowed to write are failed
+// copies; a count follows what its copy holds, not the caller's string.
+// Calls in order, for the split: copies 0 working copy, 1 count copy, 2 on
+// the fields.
+TEST_F(WrongAnswers, CopyAnswersAreCheckedAgainstTheirLimits)
+{
+    const WrongAnswer cases[] = {
+        {"copy answers one more than allowed", Function::kCopy, "hello", 1u << 0, 0, nullptr, -1, 0,
+         {line(kCopy, "RIZ_GetResourceBuffFromStr", 223)}},
+        {"count copy answers one more than allowed", Function::kCount, "a;b;;c", 1u << 0, 0,
+         nullptr, -1, 0, {line(kCopy, "RIZ_GetStringFieldCount", 194)}},
+        {"split: working copy answers one more", Function::kSplit, "a;b;;c", 1u << 0, 0, nullptr,
+         -1, 0, {line(kCopy, "RIZ_GetResourceBuffFromStr", 223)}},
+        {"split: count copy answers one more", Function::kSplit, "a;b;;c", 1u << 1, 0, nullptr, -1,
+         0, {line(kCopy, "RIZ_GetStringFieldCount", 194)}},
+        {"split: field copy answers one more", Function::kSplit, "a;b;;c", 1u << 2, 0, nullptr, -1,
+         0, {}},
+        // Read over the caller's length, the zero-filled rest of the copy
+        // would make a second field after the ';'.
+        {"count copy holds less than the string", Function::kCount, "a;b;c", 0, 1u << 0, "a;", 0,
+         1, {}},
+    };
+    for (const auto &c : cases) {
+        recorder = Recorder{};
+        recorder.overstate_copies = c.overstate;
+        recorder.substitute_copies = c.substitute;
+        recorder.substitute = c.substitute_with;
+        uint32_t count = 77;
+        int32_t result = 0;
+        arm();
+        switch (c.function) {
+        case Function::kCopy: {
+            char *copy = RIZ_GetResourceBuffFromStr(c.input);
+            result = copy != nullptr ? 0 : -1;
+            disarm();
+            if (copy != nullptr) {
+                EXPECT_STREQ(copy, c.input) << c.what;
+            }
+            free(copy);
+            break;
+        }
+        case Function::kCount:
+            result = RIZ_GetStringFieldCount(c.input, ";", &count);
+            break;
+        case Function::kSplit: {
+            char **array = reinterpret_cast<char **>(0x1234);
+            result = RIZ_TransString2Array(c.input, ";", &array, &count);
+            disarm();
+            if (result == 0)
+                free(array);
+            else
+                EXPECT_EQ(array, reinterpret_cast<char **>(0x1234)) << c.what;
+            break;
+        }
+        }
+        disarm();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(count, result == 0 ? c.fields : 77u) << c.what;
+        EXPECT_EQ(lines(), c.lines) << c.what;
         EXPECT_EQ(recorder.live_count, 0u) << "leak: " << c.what;
     }
 }
@@ -501,32 +602,41 @@ TEST_F(FaultInjection, CopyAndCountAnswerTheirOwnFailures)
             lines.push_back(line(kCopy, function, fill_line + 1));
         return lines;
     };
+    // A one-byte string is the shortest whose failed copy has lost it.
+    struct Input {
+        const char *str;
+        uint32_t fields;  // by ' '
+    };
+    const Input inputs[] = {{"hello", 1}, {"a b", 2}, {"x", 1}};
     for (Refusal refusal : kRefusals) {
         for (const Failure &f : failures) {
-            const std::string what = f.what + std::string(describe(refusal));
-            plan(refusal, f.fill_fails, f.copy_fails);
-            arm();
-            char *copy = RIZ_GetResourceBuffFromStr("hello");
-            disarm();
-            if (f.copy_fails) {
-                EXPECT_EQ(copy, nullptr) << "copy: " << what;
-            } else {
-                ASSERT_NE(copy, nullptr) << "copy: " << what;
-                EXPECT_EQ(0, memcmp(copy, "hello", 6)) << "copy: " << what;
-            }
-            free(copy);
-            EXPECT_EQ(lines(), expected(f, "RIZ_GetResourceBuffFromStr", 222)) << "copy: " << what;
-            EXPECT_EQ(recorder.live_count, 0u) << "leak, copy: " << what;
+            for (const Input &input : inputs) {
+                const std::string what =
+                    f.what + std::string(describe(refusal)) + " '" + input.str + "'";
+                plan(refusal, f.fill_fails, f.copy_fails);
+                arm();
+                char *copy = RIZ_GetResourceBuffFromStr(input.str);
+                disarm();
+                if (f.copy_fails) {
+                    EXPECT_EQ(copy, nullptr) << "copy: " << what;
+                } else {
+                    ASSERT_NE(copy, nullptr) << "copy: " << what;
+                    EXPECT_EQ(0, memcmp(copy, input.str, strlen(input.str) + 1)) << "copy: " << what;
+                }
+                free(copy);
+                EXPECT_EQ(lines(), expected(f, "RIZ_GetResourceBuffFromStr", 222)) << "copy: " << what;
+                EXPECT_EQ(recorder.live_count, 0u) << "leak, copy: " << what;
 
-            plan(refusal, f.fill_fails, f.copy_fails);
-            uint32_t count = 77;
-            arm();
-            const int32_t result = RIZ_GetStringFieldCount("a b", " ", &count);
-            disarm();
-            EXPECT_EQ(result, f.copy_fails ? -1 : 0) << "count: " << what;
-            EXPECT_EQ(count, f.copy_fails ? 77u : 2u) << "count: " << what;
-            EXPECT_EQ(lines(), expected(f, "RIZ_GetStringFieldCount", 193)) << "count: " << what;
-            EXPECT_EQ(recorder.live_count, 0u) << "leak, count: " << what;
+                plan(refusal, f.fill_fails, f.copy_fails);
+                uint32_t count = 77;
+                arm();
+                const int32_t result = RIZ_GetStringFieldCount(input.str, " ", &count);
+                disarm();
+                EXPECT_EQ(result, f.copy_fails ? -1 : 0) << "count: " << what;
+                EXPECT_EQ(count, f.copy_fails ? 77u : input.fields) << "count: " << what;
+                EXPECT_EQ(lines(), expected(f, "RIZ_GetStringFieldCount", 193)) << "count: " << what;
+                EXPECT_EQ(recorder.live_count, 0u) << "leak, count: " << what;
+            }
         }
     }
 }

@@ -103,19 +103,24 @@ TEST(Locale, UpperCasingFollowsTheCallingThread)
     EXPECT_EQ(in_german.data, in_german.expected(std::string("\xc9T\xc9 \xff\xdf", 7)));
 }
 
-// Long runs take another path (a table built per call); it must follow the
-// thread's locale just the same.
+// Long runs take another path (a table built per call, or whole blocks
+// where the locale maps a-z alone); it must follow the thread's locale just
+// the same, go on through NULs and convert the run's last byte.
 TEST(Locale, LongRunsFollowTheCallingThread)
 {
+    const std::string unit("\xe9z\0\xff", 4);
     std::string run;
-    std::string in_german_upper;
-    for (int i = 0; i < 400; ++i) {
-        run += "\xe9z\xff";
-        in_german_upper += "\xc9Z\xff";
-    }
     std::string in_c_upper;
-    for (int i = 0; i < 400; ++i)
-        in_c_upper += "\xe9Z\xff";
+    std::string in_german_upper;
+    for (int i = 0; i < 300; ++i) {
+        run += unit;
+        in_c_upper += std::string("\xe9Z\0\xff", 4);
+        in_german_upper += std::string("\xc9Z\0\xff", 4);
+    }
+    // The last byte, ä, is a letter in German only.
+    run += "z\xe4";
+    in_c_upper += "Z\xe4";
+    in_german_upper += "Z\xc4";
 
     GuardedBuffer in_c(run);
     ASSERT_EQ(RIZ_StringToUpper(in_c.get(), static_cast<uint32_t>(run.size())), 0);

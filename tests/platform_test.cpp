@@ -43,6 +43,8 @@ TEST(MemsetS, BoundsAndCodes)
         {false, 8, 0, ZODADE_EOK, guarded("")},
         {false, 8, 9, ZODADE_ERANGE_AND_RESET, guarded(std::string(8, 'x'))},
         {false, 0, 0, ZODADE_ERANGE, guarded("")},
+        // The largest capacity accepted; only `count` bytes are written.
+        {false, ZODADE_MAX_SIZE, 4, ZODADE_EOK, guarded("xxxx")},
         {false, ZODADE_MAX_SIZE + 1, 4, ZODADE_ERANGE, guarded("")},
         {false, SIZE_MAX, 4, ZODADE_ERANGE, guarded("")},
         {true, 8, 8, ZODADE_EINVAL, guarded("")},
@@ -79,6 +81,7 @@ TEST(SnprintfS, BoundsAndTruncation)
         {1, 0, "", 0, ""},
         {1, 5, "a", -1, ""},
         {0, 5, "a", -1, nullptr},
+        {ZODADE_MAX_SIZE, 5, "a", 1, "a"},  // the largest capacity accepted
         {ZODADE_MAX_SIZE + 1, 5, "a", -1, nullptr},
         {40, 39, alphabet, 26, alphabet},
         {40, 16, "abcdefghijklmnop", 16, "abcdefghijklmnop"},
