@@ -45,8 +45,7 @@ int main(int argc, char **argv)
     const kavo_bench::SplitInput &long_input = inputs[1];
     const char *long_text = long_input.text.c_str();
     const size_t long_length = long_input.text.size();
-    for (const Engine engine : {Engine::kSse2, Engine::kNeon, Engine::kSimd32, Engine::kWords,
-                                Engine::kBytes}) {
+    for (const Engine engine : kavo_scan::kAllEngines) {
         if (!kavo_scan::engine_runs_here(engine))
             continue;
         const std::string prefix = std::string("engine/") + kavo_scan::engine_name(engine);

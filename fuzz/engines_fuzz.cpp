@@ -20,9 +20,6 @@ void check(bool ok)
         __builtin_trap();
 }
 
-constexpr kavo_scan::Engine kEngines[] = {kavo_scan::Engine::kSse2, kavo_scan::Engine::kNeon,
-                                          kavo_scan::Engine::kSimd32, kavo_scan::Engine::kWords};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -44,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::unique_ptr<char[]> buffer(new char[offset + length]);
     char *s = buffer.get() + offset;
-    for (const kavo_scan::Engine engine : kEngines) {
+    for (const kavo_scan::Engine engine : kavo_scan::kAllEngines) {
         if (!kavo_scan::engine_runs_here(engine))
             continue;
         memcpy(s, text, length);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,10 @@ using kavo_scan::Engine;
 using kavo_scan::engine_name;
 using kavo_scan::with_engine;
 
-constexpr Engine kAllEngines[] = {Engine::kSse2, Engine::kNeon, Engine::kSimd32, Engine::kWords,
-                                  Engine::kBytes};
-
 std::vector<Engine> runnable_engines()
 {
     std::vector<Engine> engines;
-    for (const Engine engine : kAllEngines)
+    for (const Engine engine : kavo_scan::kAllEngines)
         if (kavo_scan::engine_runs_here(engine))
             engines.push_back(engine);
     return engines;
@@ -45,7 +43,7 @@ constexpr char kDelimiters[] = {';', '\xff'};
 std::string make_text(Contents contents, size_t length, char delimiter)
 {
     std::string text(length, 'x');
-    uint32_t seed = 12345;
+    std::minstd_rand draws(7);  // the same mix on every run
     for (size_t i = 0; i < length; ++i) {
         char &byte = text[i];
         switch (contents) {
@@ -65,8 +63,8 @@ std::string make_text(Contents contents, size_t length, char delimiter)
             // The bytes around the a-z range, the delimiter and both ends
             // of the high half, in runs and alone.
             static constexpr char kPool[] = {'`', 'a', 'z', '{', 'A', '@', '\x80', '\xff', '\xe1', ';'};
-            seed = seed * 1103515245u + 12345u;
-            byte = (seed >> 16) % 3 == 0 ? delimiter : kPool[(seed >> 8) % sizeof kPool];
+            const auto draw = static_cast<size_t>(draws());
+            byte = draw % 3 == 0 ? delimiter : kPool[(draw / 3) % sizeof kPool];
             break;
         }
         }

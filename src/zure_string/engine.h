@@ -48,6 +48,10 @@ namespace kavo_scan {
 
 enum class Engine { kSse2, kNeon, kSimd32, kWords, kBytes };
 
+// Every engine, the widest first.
+inline constexpr Engine kAllEngines[] = {Engine::kSse2, Engine::kNeon, Engine::kSimd32, Engine::kWords,
+                                         Engine::kBytes};
+
 constexpr const char *engine_name(Engine engine)
 {
     switch (engine) {
