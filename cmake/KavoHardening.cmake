@@ -17,17 +17,16 @@ endif()
 add_compile_options(${kavo_sanitizer_flags})
 add_link_options(${kavo_sanitizer_flags})
 
-# kavo_harden(<shared library target> <version script>)
-# Hidden symbols except those the version script names, no C++ runtime
-# features, and the hardening every shipped shared object carries. Without
-# VERSION/SOVERSION the file name and SONAME are the plain lib<name>.so that
-# programs on the device load.
-function(kavo_harden target version_script)
+# kavo_compile_hardened(<target>)
+# The compilation every shipped object gets, shared or static: hidden
+# symbols but the ones the sources mark for export, no C++ runtime features,
+# stack protection, fortified C library calls and no trace of the build's
+# own paths.
+function(kavo_compile_hardened target)
   set_target_properties(${target} PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS ${version_script})
+    VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE
     -fstack-protector-strong
     # Every symbol is bound at load time (-z now), so calls to other objects
@@ -41,6 +40,16 @@ function(kavo_harden target version_script)
     $<$<BOOL:${KAVO_WERROR}>:-Werror>)
   # _FORTIFY_SOURCE needs the optimiser; Debug builds go without it.
   target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endfunction()
+
+# kavo_harden(<shared library target> <version script>)
+# The compilation above, exports limited to the names the version script
+# lists, and the hardening every shipped shared object carries. Without
+# VERSION/SOVERSION the file name and SONAME are the plain lib<name>.so that
+# programs on the device load.
+function(kavo_harden target version_script)
+  kavo_compile_hardened(${target})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${version_script})
   target_link_options(${target} PRIVATE
     LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack LINKER:--as-needed
     LINKER:--version-script=${version_script})

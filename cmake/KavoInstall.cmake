@@ -18,15 +18,20 @@ set(KAVO_PACKAGE_kavo_log_development libkavo-log-standin-dev)
 set(KAVO_COMPONENTS runtime development zodade_runtime zodade_development kavo_log_runtime
                     kavo_log_development)
 
-install(TARGETS kavo_string
+# The CMake package exports libkavo_string alone; the platform libraries are
+# found where the user keeps them (kavo_stringConfig.cmake), whether the
+# platform's own or the stand-ins.
+set(kavo_exported kavo_string)
+if(TARGET kavo_string_static)
+  list(APPEND kavo_exported kavo_string_static)
+endif()
+install(TARGETS ${kavo_exported}
   EXPORT kavo_stringTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 foreach(name zodade kavo_log)
-  # In the same export set: the CMake package locates the platform objects
-  # that libkavo_string.so needs when a program is linked against it.
   install(TARGETS ${name}
-    EXPORT kavo_stringTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}_runtime
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ${name}_development)
 endforeach()
@@ -36,7 +41,8 @@ install(EXPORT kavo_stringTargets
   COMPONENT development)
 configure_package_config_file(cmake/kavo_stringConfig.cmake.in
   ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
-  INSTALL_DESTINATION ${KAVO_CMAKE_DIR})
+  INSTALL_DESTINATION ${KAVO_CMAKE_DIR}
+  PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake

@@ -42,7 +42,6 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KAVO_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KAVO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_MULTIARCH same)
 
 # The newest C library symbol version any of the objects needs, for the
 # architectures the packages are made for: GLIBC_2.14 on amd64 (memcpy),
@@ -71,9 +70,10 @@ copy, a field count, and a split into one block freed with one free().\n\
 Runs on the platform libraries libzodade and libkavo_log.")
 set(description_development
   "string tests, editors, copy and split for C - development files\n\
-The header zure_string.h, the CMake package kavo_string, kavo_string.pc,\n\
-the manual pages kavo_string(3), zure_string(3) and one per function, and\n\
-an example program.")
+The C header zure_string.h and the C++17 header zure_string.hpp, the static\n\
+library libkavo_string.a, the CMake package kavo_string, kavo_string.pc, the\n\
+manual pages (kavo_string(3) and a page per family of functions), and an\n\
+example program.")
 set(description_zodade_runtime
   "bounded memory and string functions - stand-in\n\
 memset_s and snprintf_s with the interface of the platform library\n\

@@ -6,6 +6,17 @@
 
 #include "zure_string.h"
 
+/* The header's version is the project's, which the build passes in. */
+#if !defined(KAVO_PROJECT_VERSION_MAJOR) || !defined(KAVO_PROJECT_VERSION_MINOR) || \
+    !defined(KAVO_PROJECT_VERSION_PATCH)
+#error "build this test with the project's version (KAVO_PROJECT_VERSION_*)"
+#endif
+#if KAVO_STRING_VERSION_MAJOR != KAVO_PROJECT_VERSION_MAJOR || \
+    KAVO_STRING_VERSION_MINOR != KAVO_PROJECT_VERSION_MINOR || \
+    KAVO_STRING_VERSION_PATCH != KAVO_PROJECT_VERSION_PATCH
+#error "zure_string.h's KAVO_STRING_VERSION_* differ from the project's version"
+#endif
+
 static int failures;
 
 #define CHECK(condition)                                                  \

@@ -20,6 +20,14 @@
 
 #include <stdint.h>
 
+/* The version of the library this header belongs to. Programs that need a
+ * later addition test it at compile time, e.g.
+ * #if KAVO_STRING_VERSION_MAJOR > 1 || \
+ *     (KAVO_STRING_VERSION_MAJOR == 1 && KAVO_STRING_VERSION_MINOR >= 1) */
+#define KAVO_STRING_VERSION_MAJOR 1
+#define KAVO_STRING_VERSION_MINOR 1
+#define KAVO_STRING_VERSION_PATCH 0
+
 #if defined(__GNUC__) || defined(__clang__)
 #define RIZ_API __attribute__((visibility("default")))
 #else
