@@ -3,10 +3,13 @@
 """Guest instructions per call on armhf and arm64, ours against GLib and the floor.
 
 usage: bench/arm_counts.py [--arch armhf|arm64 ...] [--check] [--cpu MODEL ...]
+                          [--builds DIR]
 
 Each architecture is measured in its bench preset's build, build/<arch>-bench:
     cmake --preset armhf-bench && cmake --build --preset armhf-bench
     cmake --preset arm64-bench && cmake --build --preset arm64-bench
+--builds DIR measures DIR/<arch>-bench instead, configured with the same
+cache variables as the preset, and builds the plugin in DIR.
 
 Every case runs under qemu-user with a counting plugin (insn_count_plugin.c,
 built here for the host), once with a few calls and once with more; the
@@ -44,6 +47,10 @@ SPLIT_TARGET = {"cortex-a7": {shape: 2.0 for shape in SHAPES},
                 "cortex-a72": {"64B_8B_fields": 1.77, "1MiB_8B_fields": 2.0,
                                "1MiB_64B_fields": 2.0, "1MiB_8B_fields_set": 2.0}}
 PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a72": 0.5}
+# The C++ layer's split (kavo::split, the Fields freeing the block) against
+# the C call it wraps: reported, and named among the missed targets, but not
+# held by --check.
+CXX_TARGET = 1.02
 EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
                  "cortex-r5f": {"trim": 1.9, "upper": 4.1},
                  "cortex-a72": {"upper": 4.0}}
@@ -97,12 +104,12 @@ def per_call(plugin, cpu, program, case):
     return per_call_on(plugin, triple(cpu), cpu, program, case)
 
 
-def measure(cpus):
-    plugin = build_plugin(ROOT / "build")
+def measure(cpus, builds):
+    plugin = build_plugin(builds)
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for cpu in cpus:
-            build = ROOT / "build" / f"{CPUS[cpu][0]}-bench"
+            build = builds / f"{CPUS[cpu][0]}-bench"
             for program in (build / "bench" / "insn_driver", build / "bench" / "insn_stages"):
                 env = dict(os.environ, KAVO_QEMU_CPU=cpu)
                 listed = subprocess.run([str(RUN), triple(cpu), str(program), "list"], check=True,
@@ -150,6 +157,16 @@ def report(counts, cpus, check):
             if ratio < FLOORS.get(cpu, {}).get(shape, 0):
                 failures.append(f"{cpu}: split {shape}: GLib / ours {ratio:.2f} "
                                 f"< {FLOORS[cpu][shape]}")
+        if all((cpu, f"split/cxx/{shape}") in counts for shape in SHAPES):
+            print(f"\nThe C++ layer ({cpu}): kavo::split against the C call it wraps\n")
+            print("| input | C | C++ | C++ - C | C++ / C |")
+            print("|---|---|---|---|---|")
+            for shape in SHAPES:
+                ours, cxx = c(f"split/ours/{shape}"), c(f"split/cxx/{shape}")
+                print(f"| {SHAPE_NAMES[shape]} | {fmt(ours)} | {fmt(cxx)} | {cxx - ours:+,.0f} | "
+                      f"{cxx / ours:.4f} |")
+                if cxx / ours > CXX_TARGET:
+                    missed.append(f"{cpu}: split {shape}: C++ / C {cxx / ours:.4f} > {CXX_TARGET}")
         print()
         print("| operation, 1 MiB | ours | GLib | GLib / ours |")
         print("|---|---|---|---|")
@@ -218,10 +235,12 @@ def main():
                         help="fail if a ratio falls under its floor or a pass misses its target")
     parser.add_argument("--cpu", action="append", choices=sorted(CPUS),
                         help="CPU model (default: every model of the architectures)")
+    parser.add_argument("--builds", type=pathlib.Path, default=ROOT / "build",
+                        help="folder holding the <arch>-bench builds (default: build)")
     args = parser.parse_args()
     arches = args.arch or list(ARCHES)
     cpus = args.cpu or [cpu for cpu in CPUS if CPUS[cpu][0] in arches]
-    counts = measure(cpus)
+    counts = measure(cpus, args.builds.resolve())
     sys.exit(report(counts, cpus, args.check))
 
 

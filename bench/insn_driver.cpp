@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "insn_cases.h"
 #include "zodade.h"
 #include "zure_string.h"
+#include "zure_string.hpp"
 
 namespace {
 
@@ -44,6 +46,13 @@ void add_split_cases(std::vector<Case> &cases, const SplitInput &input)
                              abort();
                          keep(array);
                          free(array);
+                     }});
+    // The same split through the C++ layer: the Fields frees the block.
+    cases.push_back({"split/cxx" + suffix, [=] {
+                         const std::optional<kavo::Fields> fields = kavo::split(text, delim);
+                         if (!fields)
+                             abort();
+                         keep(fields->data());
                      }});
     cases.push_back({"split/glib" + suffix, [=] {
                          gchar **fields = g_strsplit_set(text, delim, -1);

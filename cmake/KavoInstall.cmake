@@ -82,8 +82,12 @@ foreach(pc "kavo_string|development|String tests, editors, copy and split for C|
     COMPONENT ${component})
 endforeach()
 
-# Manual pages, compressed: kavo_string(3), and zure_string(3) and one page
-# per function that lead to it; a page for each stand-in.
+# Manual pages, compressed. docs/ holds the library's pages and a page for
+# each stand-in. The library's are the overview kavo_string(3), one page per
+# family of functions, named after one of them (RIZ_*.3), whose NAME section
+# lists the family, and any other page of the library, such as
+# kavo_string++(3). Every function has a page: its family's, or a link to
+# it; zure_string(3) leads to the overview.
 # The functions are the exports the version script names.
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/zure_string/kavo_string.map KAVO_FUNCTIONS
   REGEX "^ *RIZ_[A-Za-z0-9_]+;$")
@@ -102,23 +106,71 @@ function(kavo_gzip input output)
 endfunction()
 
 set(man_dir ${PROJECT_BINARY_DIR}/man/man3)
+set(man_standins zodade kavo_log)
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/docs/kavo_string.3)
+  message(FATAL_ERROR "docs/kavo_string.3, the library's overview page, is missing")
+endif()
+# A page added to docs/ later is picked up by the next build.
+file(GLOB man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.3)
 set(man_pages)
-foreach(page kavo_string zodade kavo_log)
-  kavo_gzip(${PROJECT_SOURCE_DIR}/docs/${page}.3 ${man_dir}/${page}.3.gz)
+set(man_all)
+foreach(source ${man_sources})
+  get_filename_component(page ${source} NAME_WLE)
+  kavo_gzip(${source} ${man_dir}/${page}.3.gz)
+  list(APPEND man_all ${man_dir}/${page}.3.gz)
+  if(page IN_LIST man_standins)
+    continue()
+  endif()
   list(APPEND man_pages ${man_dir}/${page}.3.gz)
+  if(NOT page MATCHES "^RIZ_")
+    continue()
+  endif()
+  # A family page: its functions are the names before "\-" in NAME.
+  file(READ ${source} text)
+  string(REGEX MATCH "\n\\.SH NAME\n([^.\n][^\n]*\n)+" names "${text}")
+  string(FIND "${names}" "\\-" dash)
+  if(dash EQUAL -1)
+    message(FATAL_ERROR "docs/${page}.3: no NAME section listing its functions")
+  endif()
+  string(SUBSTRING "${names}" 0 ${dash} names)
+  string(REGEX MATCHALL "RIZ_[A-Za-z0-9_]+" members "${names}")
+  if(NOT page IN_LIST members)
+    message(FATAL_ERROR "docs/${page}.3 does not list ${page} in its NAME section")
+  endif()
+  foreach(member ${members})
+    if(NOT member IN_LIST KAVO_FUNCTIONS)
+      message(FATAL_ERROR "docs/${page}.3 lists ${member}, which libkavo_string does not "
+                          "export (src/zure_string/kavo_string.map)")
+    endif()
+    if(DEFINED man_family_${member} AND NOT man_family_${member} STREQUAL page)
+      message(FATAL_ERROR "${member} is listed by two manual pages: "
+                          "docs/${man_family_${member}}.3 and docs/${page}.3")
+    endif()
+    set(man_family_${member} ${page})
+  endforeach()
 endforeach()
-foreach(alias zure_string ${KAVO_FUNCTIONS})
-  file(WRITE ${PROJECT_BINARY_DIR}/man/${alias}.3 ".so man3/kavo_string.3\n")
-  kavo_gzip(${PROJECT_BINARY_DIR}/man/${alias}.3 ${man_dir}/${alias}.3.gz)
-  list(APPEND man_pages ${man_dir}/${alias}.3.gz)
+# Links: a page holding only a .so request for the page it leads to.
+set(man_family_zure_string kavo_string)
+foreach(name zure_string ${KAVO_FUNCTIONS})
+  if(NOT DEFINED man_family_${name})
+    message(FATAL_ERROR "${name} has no manual page: list it in the NAME section of its "
+                        "family's page in docs/ (RIZ_*.3)")
+  endif()
+  if(man_family_${name} STREQUAL name)
+    continue()
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/man/${name}.3
+    CONTENT ".so man3/${man_family_${name}}.3\n")
+  kavo_gzip(${PROJECT_BINARY_DIR}/man/${name}.3 ${man_dir}/${name}.3.gz)
+  list(APPEND man_all ${man_dir}/${name}.3.gz)
+  list(APPEND man_pages ${man_dir}/${name}.3.gz)
 endforeach()
-add_custom_target(kavo_manual_pages ALL DEPENDS ${man_pages})
-list(FILTER man_pages EXCLUDE REGEX "/(zodade|kavo_log)\\.3\\.gz$")
+add_custom_target(kavo_manual_pages ALL DEPENDS ${man_all})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
-install(FILES ${man_dir}/zodade.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
-  COMPONENT zodade_development)
-install(FILES ${man_dir}/kavo_log.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
-  COMPONENT kavo_log_development)
+foreach(page ${man_standins})
+  install(FILES ${man_dir}/${page}.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+    COMPONENT ${page}_development)
+endforeach()
 
 # Every package carries the licence and the changelog under its own name.
 set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)

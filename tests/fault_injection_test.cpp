@@ -11,12 +11,16 @@
 #include <dlfcn.h>
 #include <stdarg.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavo_log.h"
 #include "test_support.h"
 #include "zodade.h"
+#include "zure_string.hpp"
 
 extern "C" void *__libc_malloc(size_t size);
 extern "C" void __libc_free(void *block);
@@ -709,6 +713,103 @@ TEST_F(FaultInjection, ToUpperLogsItsParameterErrorOnce)
     EXPECT_EQ(lines(), (std::vector<ExpectedLine>{expected, expected}));
     EXPECT_EQ(recorder.log_writes, 2u);
     EXPECT_EQ(recorder.sys_logs, 0u);
+}
+
+struct LayerFailure {
+    const char *what;
+    uint64_t allocations;  // bit k: fail the (k + 1)-th allocation
+    uint64_t copies;       // bit k: fail the (k + 1)-th bounded copy
+};
+
+// The C++ layer over the C functions' failures: a failed split is an empty
+// optional with nothing left allocated, a failed copy a null pointer and a
+// failed count no count. For the split, allocations 0 working copy, 1 count
+// copy, 2 block; copies 0 working copy, 1 count copy, 2 the first field.
+TEST_F(FaultInjection, CxxLayerAnswersFailuresAndLeaksNothing)
+{
+    const LayerFailure split_failures[] = {
+        {"working copy allocation", 1u << 0, 0}, {"count copy allocation", 1u << 1, 0},
+        {"block allocation", 1u << 2, 0},        {"working copy", 0, 1u << 0},
+        {"count copy", 0, 1u << 1},              {"field copy", 0, 1u << 2},
+    };
+    const std::string str = "a;b;;c";
+    const std::string delim = ";";
+    for (const LayerFailure &f : split_failures) {
+        recorder = Recorder{};
+        recorder.fail_allocations = f.allocations;
+        recorder.fail_copies = f.copies;
+        arm();
+        std::optional<kavo::Fields> fields = kavo::split(str, delim);
+        disarm();
+        EXPECT_FALSE(fields.has_value()) << f.what;
+        EXPECT_EQ(recorder.live_count, 0u) << "leak: " << f.what;
+    }
+
+    // The copy and the count: their one allocation, or their one copy.
+    const LayerFailure own_failures[] = {{"allocation", 1u << 0, 0}, {"copy", 0, 1u << 0}};
+    for (const LayerFailure &f : own_failures) {
+        recorder = Recorder{};
+        recorder.fail_allocations = f.allocations;
+        recorder.fail_copies = f.copies;
+        arm();
+        const std::unique_ptr<char, kavo::free_deleter> copy = kavo::copy(str);
+        disarm();
+        EXPECT_EQ(copy, nullptr) << f.what;
+        EXPECT_EQ(recorder.live_count, 0u) << "leak, copy: " << f.what;
+
+        recorder = Recorder{};
+        recorder.fail_allocations = f.allocations;
+        recorder.fail_copies = f.copies;
+        arm();
+        const std::optional<uint32_t> count = kavo::field_count(str, delim);
+        disarm();
+        EXPECT_EQ(count, std::nullopt) << f.what;
+        EXPECT_EQ(recorder.live_count, 0u) << "leak, count: " << f.what;
+    }
+}
+
+// Each block is freed once, by the Fields that owns it last or by the
+// caller it was released to: counted here block by block.
+TEST_F(FaultInjection, CxxFieldsFreeEachBlockOnce)
+{
+    arm();
+    std::optional<kavo::Fields> first = kavo::split("a;b", ";");
+    std::optional<kavo::Fields> second = kavo::split("c d", " ");
+    std::optional<kavo::Fields> third = kavo::split(";;", ";");
+    std::unique_ptr<char, kavo::free_deleter> copy = kavo::copy("copied");
+    disarm();
+    ASSERT_TRUE(first && second && third && copy);
+    EXPECT_EQ(recorder.live_count, 4u);
+
+    *first = std::move(*second);  // first's old block goes
+    EXPECT_EQ(recorder.live_count, 3u);
+    second.reset();  // moved from: frees nothing
+    EXPECT_EQ(recorder.live_count, 3u);
+    {
+        const kavo::Fields last_owner(std::move(*first));
+        EXPECT_EQ(recorder.live_count, 3u);
+    }
+    EXPECT_EQ(recorder.live_count, 2u);
+
+    char **released = third->release();
+    third.reset();
+    EXPECT_EQ(recorder.live_count, 2u);
+    free(released);
+    EXPECT_EQ(recorder.live_count, 1u);
+    copy.reset();
+    EXPECT_EQ(recorder.live_count, 0u);
+}
+
+// An empty std::string has nothing to upper-case: no call, so no error line,
+// where the C function logs a zero length.
+TEST_F(FaultInjection, CxxUpperCaseOfEmptyStringLogsNothing)
+{
+    std::string empty;
+    kavo::to_upper(empty);
+    EXPECT_EQ(recorder.log_writes, 0u);
+    char buffer[] = "abc";
+    EXPECT_FALSE(kavo::to_upper(buffer, 0));
+    EXPECT_EQ(recorder.log_writes, 1u);
 }
 
 }  // namespace

@@ -2,19 +2,25 @@
 # SPDX-License-Identifier: MIT
 # The installed tree and the Debian packages, as a C developer and a device
 # get them:
-#  - an install into a prefix; a C program built on it through find_package
-#    and run without LD_LIBRARY_PATH, and one built through pkg-config from
-#    a moved copy of the tree;
+#  - an install into a prefix; a C and a C++ program built on it through
+#    find_package and run without LD_LIBRARY_PATH, and both built through
+#    pkg-config from a moved copy of the tree;
 #  - the packages: names, contents, relations, stripped objects whose debug
 #    information is in the -dbgsym packages, the libc6 dependency, lintian;
 #  - a simulated device whose platform has the real libzodade and
 #    libkavo-log: libkavo-string installs beside them and overwrites
 #    nothing, and a stand-in takes a real package's place only by removing
 #    it;
+#  - the CMake package with the platform's libraries in another place, and
+#    without them;
+#  - libkavo_string.a linked into a C program by the C compiler;
 #  - man -w finds a page for every function name, zure_string and the
 #    stand-ins, from the -dev packages;
-#  - with a toolchain file, the README's cross build of a consumer against
-#    the unpacked packages of the target (armhf, arm64), run under qemu.
+#  - with a toolchain file, the README's cross builds: the host's and the
+#    target's packages installed side by side into one multiarch dpkg root,
+#    consumers built against it through pkg-config and through a minimal
+#    toolchain file, and against unpacked packages; none carries a run path
+#    into this machine.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR DEB_ARCH [TOOLCHAIN_FILE]
 # The toolchain file names the target's GNU triple (KAVO_TARGET_TRIPLE).
 set -euo pipefail
@@ -24,17 +30,22 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cc=cc run=() cmake_cross=()
+cc=cc cxx=c++ run=() cmake_cross=()
 if [ -n "$toolchain" ]; then
   triple=$(sed -n 's/^set(KAVO_TARGET_TRIPLE \([^ )]*\))$/\1/p' "$toolchain")
+  processor=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \([^ )]*\))$/\1/p' "$toolchain")
   [ -n "$triple" ] || { echo "FAIL: $toolchain names no KAVO_TARGET_TRIPLE"; exit 1; }
-  cc=$triple-gcc
+  cc=$triple-gcc cxx=$triple-g++
   run=("$(dirname "$toolchain")/qemu-run" "$triple")
   cmake_cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
 fi
 # Where the architecture's libraries go (lib/<multiarch>), as dpkg says.
 multiarch=$(dpkg-architecture -a "$deb_arch" -qDEB_HOST_MULTIARCH 2>/dev/null) ||
   { echo "FAIL: dpkg knows no architecture '$deb_arch'"; exit 1; }
+# run_paths PROGRAM: the program's RPATH and RUNPATH entries, if any.
+run_paths() { readelf -d "$1" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p'; }
+# needed PROGRAM: the shared objects the program names as needed.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' '; }
 functions=$(grep -o 'RIZ_[A-Za-z0-9]*;' "$source_dir/src/zure_string/kavo_string.map" | tr -d ';')
 
 echo "--- install"
@@ -42,7 +53,8 @@ prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && dirname "$(find . -name libkavo_string.so)")
 libdir=$prefix/${libdir#./}
-for file in include/zure_string.h include/zodade.h include/kavo_log.h \
+for file in include/zure_string.h include/zure_string.hpp include/zodade.h include/kavo_log.h \
+            lib/$multiarch/libkavo_string.a \
             share/man/man3/kavo_string.3.gz share/doc/libkavo-string/copyright \
             share/doc/libkavo-string-dev/examples/demo.c; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
@@ -53,12 +65,76 @@ echo "--- find_package(kavo_string)"
 # pointed at the installed package directly.
 package_hint=(-DCMAKE_PREFIX_PATH="$prefix")
 [ -n "$toolchain" ] && package_hint=(-Dkavo_string_DIR="$libdir/cmake/kavo_string")
+# The C program, and the C++ one on zure_string.hpp.
 cmake -S "$source_dir/tests/consumer" -B "$work/cmake-consumer" "${cmake_cross[@]}" \
-      "${package_hint[@]}" >/dev/null
+      "${package_hint[@]}" -DCONSUMER_CXX=ON >/dev/null
 cmake --build "$work/cmake-consumer" >/dev/null
 # No LD_LIBRARY_PATH: the program's run path finds libkavo_string.so, and
 # its own ($ORIGIN) the platform libraries beside it.
 "${run[@]}" "$work/cmake-consumer/consumer" || fail "find_package consumer on the installed tree"
+"${run[@]}" "$work/cmake-consumer/consumer++" || fail "find_package C++ consumer on the installed tree"
+
+echo "--- find_package(kavo_string) with the platform's libraries elsewhere"
+# The package without the stand-ins, and libraries under the platform's
+# names where the platform's own -dev packages would put them: in another
+# root. They announce themselves when loaded.
+only=$work/only
+cp -a "$prefix" "$only"
+only_libdir=$only/${libdir#"$prefix"/}
+rm -f "$only_libdir"/lib{zodade,kavo_log}.so "$only"/include/{zodade,kavo_log}.h \
+      "$only_libdir"/pkgconfig/{zodade,kavo_log}.pc
+platform=$work/platform-root
+mkdir -p "$platform/usr/lib/$multiarch" "$platform/usr/include"
+for name in zodade kavo_log; do
+  printf '#include <stdio.h>\n__attribute__((constructor)) static void announce(void) { fputs("platform %s loaded\\n", stderr); }\n' \
+    "$name" >"$work/announce_$name.c"
+  $cc -shared -fPIC -O2 -Wl,-soname,lib$name.so -I"$source_dir/platform/$name" \
+      -o "$platform/usr/lib/$multiarch/lib$name.so" "$source_dir/platform/$name/$name.c" \
+      "$work/announce_$name.c"
+  cp "$source_dir/platform/$name/$name.h" "$platform/usr/include/"
+done
+# The platform's root is searched as the consumer's build would search it:
+# a prefix on the host, a root of the target in a cross build.
+platform_search=(-DCMAKE_PREFIX_PATH="$platform/usr")
+[ -n "$toolchain" ] && platform_search=(-DCMAKE_FIND_ROOT_PATH="$platform")
+cmake -S "$source_dir/tests/consumer" -B "$work/platform-consumer" "${cmake_cross[@]}" \
+      -Dkavo_string_DIR="$only_libdir/cmake/kavo_string" "${platform_search[@]}" >/dev/null &&
+  cmake --build "$work/platform-consumer" >/dev/null ||
+  fail "find_package with the platform's libraries in another root"
+for name in zodade kavo_log; do
+  NAME=$(tr '[:lower:]' '[:upper:]' <<<"$name")
+  found=$(sed -n "s/^KAVO_STRING_${NAME}_LIBRARY:FILEPATH=//p" "$work/platform-consumer/CMakeCache.txt")
+  [ "$found" = "$platform/usr/lib/$multiarch/lib$name.so" ] ||
+    fail "the CMake package found lib$name at '$found'"
+done
+announced=$(LD_LIBRARY_PATH=$platform/usr/lib/$multiarch "${run[@]}" \
+             "$work/platform-consumer/consumer" 2>&1 >/dev/null) || fail "consumer on the platform's libraries"
+grep -q "platform zodade loaded" <<<"$announced" && grep -q "platform kavo_log loaded" <<<"$announced" ||
+  fail "the consumer did not load the platform's libraries: $announced"
+# Without them, the package says which is missing and where it comes from.
+mkdir -p "$work/empty-root"
+missing=$(cmake -S "$source_dir/tests/consumer" -B "$work/missing-consumer" "${cmake_cross[@]}" \
+            -Dkavo_string_DIR="$only_libdir/cmake/kavo_string" -DCMAKE_FIND_ROOT_PATH="$work/empty-root" \
+            -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY 2>&1) &&
+  fail "find_package succeeded without the platform's libraries"
+grep -q "kavo_string needs libzodade (libzodade-dev or libzodade-standin-dev)" <<<"$missing" ||
+  fail "find_package without libzodade does not name it: $missing"
+
+echo "--- libkavo_string.a, linked by the C compiler"
+# No C++ runtime, and libkavo_string.so is not needed; the platform
+# libraries stay shared.
+$cc -std=c99 -I"$prefix/include" -o "$work/static-consumer" "$source_dir/tests/consumer/consumer.c" \
+    "$libdir/libkavo_string.a" -L"$libdir" -lzodade -lkavo_log || fail "static link with $cc"
+cmake -S "$source_dir/tests/consumer" -B "$work/static-cmake-consumer" "${cmake_cross[@]}" \
+      "${package_hint[@]}" -DCONSUMER_STATIC=ON >/dev/null &&
+  cmake --build "$work/static-cmake-consumer" >/dev/null || fail "static link through the CMake package"
+for program in "$work/static-consumer" "$work/static-cmake-consumer/consumer"; do
+  [ -f "$program" ] || continue
+  case " $(needed "$program")" in
+    *" libkavo_string.so "*|*libstdc++*) fail "$program needs $(needed "$program")" ;;
+  esac
+  LD_LIBRARY_PATH=$libdir "${run[@]}" "$program" >/dev/null || fail "$program"
+done
 
 echo "--- pkg-config kavo_string"
 # A copy of the prefix elsewhere: the .pc files must follow their tree.
@@ -70,6 +146,9 @@ case $flags in *zodade*|*kavo_log*) fail "pkg-config links the platform librarie
 # shellcheck disable=SC2086
 $cc -std=c99 -o "$work/pc-consumer" "$source_dir/tests/consumer/consumer.c" $flags
 LD_LIBRARY_PATH=$moved_libdir "${run[@]}" "$work/pc-consumer" || fail "pkg-config consumer"
+# shellcheck disable=SC2086
+$cxx -std=c++17 -o "$work/pc-consumer++" "$source_dir/tests/consumer/consumer.cpp" $flags &&
+  LD_LIBRARY_PATH=$moved_libdir "${run[@]}" "$work/pc-consumer++" || fail "pkg-config C++ consumer"
 
 if [ -z "$toolchain" ]; then
   echo "--- pkg-config files with absolute install directories"
@@ -93,6 +172,7 @@ for package in $packages; do
   file=$(deb "$package" deb)
   [ -f "$file" ] || { fail "no package $package for $deb_arch"; continue; }
   [ "$(dpkg-deb -f "$file" Architecture)" = "$deb_arch" ] || fail "$package: Architecture"
+  [ "$(dpkg-deb -f "$file" Multi-Arch)" = same ] || fail "$package is not Multi-Arch: same"
   dpkg-deb -x "$file" "$work/all"
 done
 for package in libkavo-string libzodade-standin libkavo-log-standin; do
@@ -115,9 +195,11 @@ case "$(field libkavo-string-dev Depends)" in
   *) fail "libkavo-string-dev Depends: $(field libkavo-string-dev Depends)" ;;
 esac
 dev_files=$(dpkg-deb -c "$(deb libkavo-string-dev deb)" | awk '{print $6}')
-for file in usr/include/zure_string.h usr/lib/$multiarch/pkgconfig/kavo_string.pc \
+for file in usr/include/zure_string.h usr/include/zure_string.hpp usr/lib/$multiarch/libkavo_string.a \
+            usr/lib/$multiarch/pkgconfig/kavo_string.pc \
             usr/lib/$multiarch/cmake/kavo_string/kavo_stringConfig.cmake \
-            usr/share/man/man3/kavo_string.3.gz usr/share/doc/libkavo-string-dev/examples/demo.c; do
+            usr/share/man/man3/kavo_string.3.gz usr/share/man/man3/kavo_string++.3.gz \
+            usr/share/doc/libkavo-string-dev/examples/demo.c; do
   grep -qx "./$file" <<<"$dev_files" || fail "libkavo-string-dev lacks $file"
 done
 grep -Eq 'zodade|kavo_log' <<<"$runtime_files$dev_files" &&
@@ -207,22 +289,103 @@ readelf -h "$device/usr/lib/$multiarch/libzodade.so" >/dev/null 2>&1 ||
   fail "libzodade.so is not the stand-in's object"
 
 echo "--- manual pages by name"
-for page in $functions zure_string kavo_string zodade kavo_log; do
+for page in $functions zure_string kavo_string kavo_string++ zodade kavo_log; do
   MANPATH=$work/all/usr/share/man man -w 3 "$page" >/dev/null 2>&1 || fail "man 3 $page: no page"
 done
-MANPATH=$work/all/usr/share/man MANWIDTH=80 man 3 RIZ_TransString2Array 2>/dev/null |
-  grep -q '^EXAMPLES' || fail "man RIZ_TransString2Array does not show the manual"
+# Each function's name opens its family's page, whose NAME lists it.
+for function in $functions; do
+  MANPATH=$work/all/usr/share/man MANWIDTH=200 man 3 "$function" 2>/dev/null |
+    sed -n '/^NAME/,/^[A-Z]/p' | grep -qw "$function" ||
+    fail "man $function does not open a page that describes it"
+done
 
 if [ -n "$toolchain" ]; then
+  echo "--- the host's and the $deb_arch development packages side by side (multiarch)"
+  # The host's packages, made from the same source.
+  native_arch=$(dpkg --print-architecture)
+  native=$work/native-build
+  cmake -S "$source_dir" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+        -DKAVO_BUILD_TESTS=OFF -DKAVO_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$native" -j"$(nproc)" >/dev/null
+  (cd "$native" && cpack -G DEB >/dev/null)
+  # A root of its own for dpkg, whose foreign architecture is the target's.
+  # libc6 of both architectures stands for Debian's.
+  root=$work/multiarch
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  dpkg_root=(dpkg --root="$root" --force-not-root --force-script-chrootless --no-triggers
+             --log=/dev/null)
+  "${dpkg_root[@]}" --add-architecture "$deb_arch"
+  for arch in "$native_arch" "$deb_arch"; do
+    tree=$work/libc6-$arch
+    mkdir -p "$tree/DEBIAN"
+    printf 'Package: libc6\nVersion: 2.36-9\nArchitecture: %s\nMulti-Arch: same\nMaintainer: %s\nDescription: %s\n' \
+      "$arch" "Debian <debian@example.org>" "C library" >"$tree/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$tree" "$work/libc6_$arch.deb" >/dev/null
+  done
+  # Every dependency met and nothing overwritten: dpkg refuses a file at a
+  # shared path whose bytes differ between the architectures.
+  "${dpkg_root[@]}" -i "$work/libc6_$native_arch.deb" "$work/libc6_$deb_arch.deb" >/dev/null
+  if ! install_log=$("${dpkg_root[@]}" -i "$native/packages/"*.deb "$build_dir/packages/"*.deb 2>&1); then
+    fail "the $native_arch and $deb_arch packages do not install side by side: $install_log"
+  fi
+  for package in $packages; do
+    for arch in "$native_arch" "$deb_arch"; do
+      status=$(dpkg-query --root="$root" -W -f='${Status}' "$package:$arch" 2>/dev/null || true)
+      [ "$status" = "install ok installed" ] || fail "$package:$arch in the multiarch root: '$status'"
+    done
+  done
+
+  echo "--- $deb_arch consumers against the multiarch root"
+  root_libdir=$root/usr/lib/$multiarch
+  # pkg-config, searching the target's directory alone.
+  flags=$(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --cflags --libs kavo_string) ||
+    fail "pkg-config finds no kavo_string for $deb_arch in the multiarch root"
+  # shellcheck disable=SC2086
+  $cc -std=c99 -o "$work/multiarch-pc" "$source_dir/tests/consumer/consumer.c" $flags ||
+    fail "pkg-config consumer against the multiarch root"
+  static_dir=$(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --variable=libdir kavo_string) || true
+  # shellcheck disable=SC2046
+  $cc -std=c99 -o "$work/multiarch-static" "$source_dir/tests/consumer/consumer.c" \
+      $(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --cflags kavo_string) \
+      "$static_dir/libkavo_string.a" \
+      $(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --libs zodade kavo_log) ||
+    fail "static consumer against the multiarch root"
+  # The README's minimal toolchain file, the multiarch root as the target's.
+  cat >"$work/minimal-toolchain.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR $processor)
+set(CMAKE_C_COMPILER $triple-gcc)
+set(CMAKE_CXX_COMPILER $triple-g++)
+set(CMAKE_SKIP_BUILD_RPATH ON)
+TOOLCHAIN
+  cmake -S "$source_dir/tests/consumer" -B "$work/multiarch-cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$work/minimal-toolchain.cmake" -DCMAKE_FIND_ROOT_PATH="$root" >/dev/null &&
+    cmake --build "$work/multiarch-cmake" >/dev/null || fail "CMake consumer against the multiarch root"
+
   echo "--- cross build of a consumer against the unpacked packages (README)"
   sysroot=$work/sysroot
   for package in libkavo-string libkavo-string-dev libzodade-standin libkavo-log-standin; do
     dpkg-deb -x "$(deb "$package" deb)" "$sysroot"
   done
   cmake -S "$source_dir/tests/consumer" -B "$work/cross-consumer" \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$sysroot" >/dev/null &&
-    cmake --build "$work/cross-consumer" >/dev/null &&
-    "${run[@]}" "$work/cross-consumer/consumer" || fail "cross consumer from the README"
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$sysroot" \
+        -DCMAKE_SKIP_BUILD_RPATH=ON >/dev/null &&
+    cmake --build "$work/cross-consumer" >/dev/null || fail "cross consumer from the README"
+
+  # Programs for the device: run from the target's library directory, with
+  # no run path into this machine.
+  for pair in "$work/multiarch-pc|$root_libdir" "$work/multiarch-static|$root_libdir" \
+              "$work/multiarch-cmake/consumer|$root_libdir" \
+              "$work/cross-consumer/consumer|$sysroot/usr/lib/$multiarch"; do
+    program=${pair%%|*} library_dir=${pair#*|}
+    [ -f "$program" ] || continue
+    [ -z "$(run_paths "$program")" ] || fail "$program has the run path $(run_paths "$program")"
+    LD_LIBRARY_PATH=$library_dir "${run[@]}" "$program" >/dev/null || fail "$program"
+  done
+  case " $(needed "$work/multiarch-static")" in
+    *" libkavo_string.so "*|*libstdc++*) fail "the static consumer needs $(needed "$work/multiarch-static")" ;;
+  esac
 fi
 
 [ $failures -eq 0 ] && echo "packaging ok ($deb_arch)"

@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: MIT
+// zure_string.hpp - the string library of zure_string.h for C++17: bool
+// answers, owning results, std::string and std::string_view arguments.
+//
+// Header only: every function is inline and answers as the C function
+// beside it below, adding no allocation and no pass over the string that the
+// answer does not need. Most call that function; the view predicates and
+// remove_last_line_ending on a std::string apply its rule themselves, where
+// calling it would cost a copy or a second pass. Nothing here throws, uses
+// RTTI or is exported; the header builds with -fno-exceptions -fno-rtti.
+//
+//   kavo::                    C function
+//   is_equal(a, b)            RIZ_IsStringEqual
+//   is_blank(str)             RIZ_IsSpaceString
+//   is_digits(str)            RIZ_IsDigitString
+//   has_prefix(str, prefix)   RIZ_IsPrefixString
+//   has_suffix(str, suffix)   RIZ_IsPostfixString
+//   trim(str)                 RIZ_StringTrim
+//   to_upper(str[, len])      RIZ_StringToUpper
+//   remove_last_line_ending   RIZ_RemoveLastRn
+//   copy(str)                 RIZ_GetResourceBuffFromStr
+//   field_count(str, delim)   RIZ_GetStringFieldCount
+//   split(str, delim)         RIZ_TransString2Array
+//
+// Arguments. Each string parameter of the functions that only read takes a
+// const char * or a const std::string &, in any mix. A std::string goes to
+// the C function as its c_str(), so, like a C string, it ends at its first
+// NUL byte. A null pointer gets the C function's answer.
+//
+// Views. The predicates also take std::string_view and answer on the view's
+// own bytes, copying nothing: exactly what the C function answers for the
+// bytes before the view's first NUL (the whole view when it holds none).
+// They classify bytes as the library does, each as an unsigned char in the
+// calling thread's locale. A view is never null: an empty view, even one
+// whose data() is null, is "". When a view meets a pointer in one call the
+// pointer becomes a view, so it must not be null then. copy, field_count
+// and split have no view form: their C functions read up to a terminator,
+// which a view does not have. A heap copy made quietly on every call would
+// hide its cost, and a stack buffer would fail views longer than itself;
+// std::string(view) at the call site shows the copy (the library copies
+// the string once more itself).
+//
+// Editors. trim and remove_last_line_ending edit a std::string as the C
+// functions edit its c_str() and leave it holding the C string they produce:
+// an embedded NUL and every byte after it are dropped, as the C string ends
+// before them. to_upper edits all size() bytes, NULs included, as
+// RIZ_StringToUpper takes a length; an empty std::string has nothing to
+// upper-case and is not passed on (the C function would log a zero length as
+// an error). The std::string forms cannot fail and return nothing; the char *
+// forms return what the C function returns, status as a bool.
+//
+// Split. kavo::split answers std::optional<kavo::Fields>: the C function
+// gives no reason for a failure beyond -1 (the library logs what it can), so
+// "fields or nothing" says all there is, and a failed split stays apart from
+// a string with no fields, which is an engaged, empty Fields. Test the
+// optional before use: its value() would abort without exceptions.
+#ifndef ZURE_STRING_HPP
+#define ZURE_STRING_HPP
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "zure_string.h"
+
+namespace kavo {
+
+namespace detail {
+
+inline const char *c_str(const char *str) noexcept
+{
+    return str;
+}
+
+inline const char *c_str(const std::string &str) noexcept
+{
+    return str.c_str();
+}
+
+// Well-formed when every type is one the C functions can take as it is: a
+// const char * (or an array, or nullptr) or a std::string. A std::string_view
+// is not: its constructor of std::string is explicit.
+template <typename... Strings>
+using if_c_strings = std::void_t<decltype(c_str(std::declval<const Strings &>()))...>;
+
+// The bytes a C function sees of a view: those before its first NUL.
+inline std::string_view before_nul(std::string_view view) noexcept
+{
+    const std::size_t nul = view.find('\0');
+    return nul == std::string_view::npos ? view : std::string_view(view.data(), nul);
+}
+
+// As the library classifies: the byte as an unsigned char, in the calling
+// thread's locale.
+inline bool is_space(char byte) noexcept
+{
+    return std::isspace(static_cast<unsigned char>(byte)) != 0;
+}
+
+// Decimal digits are '0' to '9' in every locale (ISO C 7.4.1.5).
+inline bool is_digit(char byte) noexcept
+{
+    return byte >= '0' && byte <= '9';
+}
+
+inline bool starts_with(std::string_view str, std::string_view affix) noexcept
+{
+    return str.size() >= affix.size() &&
+           std::char_traits<char>::compare(str.data(), affix.data(), affix.size()) == 0;
+}
+
+inline bool ends_with(std::string_view str, std::string_view affix) noexcept
+{
+    return str.size() >= affix.size() &&
+           std::char_traits<char>::compare(str.data() + (str.size() - affix.size()), affix.data(),
+                                           affix.size()) == 0;
+}
+
+// How many bytes RIZ_RemoveLastRn removes from a C string of `length` bytes.
+inline std::size_t line_ending_length(const char *str, std::size_t length) noexcept
+{
+    if (length < 2)
+        return 0;
+    const char last = str[length - 1];
+    if (last != '\n' && last != '\r')
+        return 0;
+    // Two bytes are looked at only in strings longer than two.
+    return length > 2 && last == '\n' && str[length - 2] == '\r' ? 2 : 1;
+}
+
+}  // namespace detail
+
+// ---- Predicates ----
+
+template <typename A, typename B, typename = detail::if_c_strings<A, B>>
+[[nodiscard]] bool is_equal(const A &a, const B &b) noexcept
+{
+    return RIZ_IsStringEqual(detail::c_str(a), detail::c_str(b)) == 1;
+}
+
+[[nodiscard]] inline bool is_equal(std::string_view a, std::string_view b) noexcept
+{
+    return detail::before_nul(a) == detail::before_nul(b);
+}
+
+[[nodiscard]] inline bool is_blank(const char *str) noexcept
+{
+    return RIZ_IsSpaceString(str) == 1;
+}
+
+[[nodiscard]] inline bool is_blank(const std::string &str) noexcept
+{
+    return RIZ_IsSpaceString(str.c_str()) == 1;
+}
+
+[[nodiscard]] inline bool is_blank(std::string_view str) noexcept
+{
+    for (const char byte : str) {
+        if (byte == '\0')
+            return true;
+        if (!detail::is_space(byte))
+            return false;
+    }
+    return true;
+}
+
+[[nodiscard]] inline bool is_digits(const char *str) noexcept
+{
+    return RIZ_IsDigitString(str) == 1;
+}
+
+[[nodiscard]] inline bool is_digits(const std::string &str) noexcept
+{
+    return RIZ_IsDigitString(str.c_str()) == 1;
+}
+
+[[nodiscard]] inline bool is_digits(std::string_view str) noexcept
+{
+    if (str.empty() || str.front() == '\0')
+        return false;
+    for (const char byte : str) {
+        if (byte == '\0')
+            return true;
+        if (!detail::is_digit(byte))
+            return false;
+    }
+    return true;
+}
+
+template <typename Str, typename Prefix, typename = detail::if_c_strings<Str, Prefix>>
+[[nodiscard]] bool has_prefix(const Str &str, const Prefix &prefix) noexcept
+{
+    return RIZ_IsPrefixString(detail::c_str(str), detail::c_str(prefix)) == 1;
+}
+
+[[nodiscard]] inline bool has_prefix(std::string_view str, std::string_view prefix) noexcept
+{
+    // A prefix without NUL matches only bytes before str's first NUL, and
+    // str holding a prefix that is not blank is not blank either.
+    const std::string_view wanted = detail::before_nul(prefix);
+    return !is_blank(wanted) && detail::starts_with(str, wanted);
+}
+
+template <typename Str, typename Suffix, typename = detail::if_c_strings<Str, Suffix>>
+[[nodiscard]] bool has_suffix(const Str &str, const Suffix &suffix) noexcept
+{
+    return RIZ_IsPostfixString(detail::c_str(str), detail::c_str(suffix)) == 1;
+}
+
+[[nodiscard]] inline bool has_suffix(std::string_view str, std::string_view suffix) noexcept
+{
+    // str holding a suffix that is not blank is not blank either.
+    const std::string_view wanted = detail::before_nul(suffix);
+    return !is_blank(wanted) && detail::ends_with(detail::before_nul(str), wanted);
+}
+
+// ---- In-place editors ----
+
+// False when str is null.
+inline bool trim(char *str) noexcept
+{
+    return RIZ_StringTrim(str) == 0;
+}
+
+inline void trim(std::string &str) noexcept
+{
+    RIZ_StringTrim(str.data());
+    // The C function reports no length; its terminator marks the new end.
+    str.resize(std::char_traits<char>::length(str.data()));
+}
+
+// False when str is null or len is 0, which the library logs.
+inline bool to_upper(char *str, uint32_t len) noexcept
+{
+    return RIZ_StringToUpper(str, len) == 0;
+}
+
+inline void to_upper(std::string &str) noexcept
+{
+    // A call takes at most UINT32_MAX bytes; case mapping is byte by byte,
+    // so longer strings go in pieces.
+    constexpr std::size_t kMaxPiece = std::numeric_limits<uint32_t>::max();
+    char *rest = str.data();
+    for (std::size_t left = str.size(); left != 0;) {
+        const std::size_t piece = left < kMaxPiece ? left : kMaxPiece;
+        RIZ_StringToUpper(rest, static_cast<uint32_t>(piece));
+        rest += piece;
+        left -= piece;
+    }
+}
+
+inline void remove_last_line_ending(char *str) noexcept
+{
+    RIZ_RemoveLastRn(str);
+}
+
+inline void remove_last_line_ending(std::string &str) noexcept
+{
+    // RIZ_RemoveLastRn reports no length, so calling it would take a second
+    // pass to find the new end. Its rule needs only the C string's length:
+    // measured once here, that is the one pass the C function makes itself.
+    const std::size_t length = std::char_traits<char>::length(str.c_str());
+    str.resize(length - detail::line_ending_length(str.data(), length));
+}
+
+// ---- Copy, count and split ----
+
+// Releases memory the library allocated. Stateless, so a unique_ptr with it
+// is the size of a pointer.
+struct free_deleter {
+    void operator()(void *block) const noexcept { std::free(block); }
+};
+
+static_assert(sizeof(std::unique_ptr<char, free_deleter>) == sizeof(char *),
+              "free_deleter must add nothing to the pointer");
+
+// Null when the C function returns null: str null, or the copy failed.
+[[nodiscard]] inline std::unique_ptr<char, free_deleter> copy(const char *str) noexcept
+{
+    return std::unique_ptr<char, free_deleter>(RIZ_GetResourceBuffFromStr(str));
+}
+
+[[nodiscard]] inline std::unique_ptr<char, free_deleter> copy(const std::string &str) noexcept
+{
+    return copy(str.c_str());
+}
+
+template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
+[[nodiscard]] std::optional<uint32_t> field_count(const Str &str, const Delim &delim) noexcept
+{
+    uint32_t count;  // written by the call on success only
+    if (RIZ_GetStringFieldCount(detail::c_str(str), detail::c_str(delim), &count) != 0)
+        return std::nullopt;
+    return count;
+}
+
+// The fields of one split: owns the block of RIZ_TransString2Array and frees
+// it once, with free, when destroyed. Move-only. A Fields that owns no block
+// (default-constructed, moved from, or released) is empty and its data() is
+// null; a split without fields owns a block holding just the null slot.
+class Fields {
+public:
+    // Random access over the fields; each one read is a view of its bytes,
+    // measured (strlen) when read.
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator() noexcept = default;
+
+        std::string_view operator*() const noexcept { return *slot_; }
+        std::string_view operator[](difference_type n) const noexcept { return slot_[n]; }
+
+        const_iterator &operator++() noexcept
+        {
+            ++slot_;
+            return *this;
+        }
+        const_iterator operator++(int) noexcept
+        {
+            const const_iterator before = *this;
+            ++slot_;
+            return before;
+        }
+        const_iterator &operator--() noexcept
+        {
+            --slot_;
+            return *this;
+        }
+        const_iterator operator--(int) noexcept
+        {
+            const const_iterator before = *this;
+            --slot_;
+            return before;
+        }
+        const_iterator &operator+=(difference_type n) noexcept
+        {
+            slot_ += n;
+            return *this;
+        }
+        const_iterator &operator-=(difference_type n) noexcept
+        {
+            slot_ -= n;
+            return *this;
+        }
+
+        friend const_iterator operator+(const_iterator it, difference_type n) noexcept
+        {
+            return it += n;
+        }
+        friend const_iterator operator+(difference_type n, const_iterator it) noexcept
+        {
+            return it += n;
+        }
+        friend const_iterator operator-(const_iterator it, difference_type n) noexcept
+        {
+            return it -= n;
+        }
+        friend difference_type operator-(const_iterator a, const_iterator b) noexcept
+        {
+            return a.slot_ - b.slot_;
+        }
+        friend bool operator==(const_iterator a, const_iterator b) noexcept
+        {
+            return a.slot_ == b.slot_;
+        }
+        friend bool operator!=(const_iterator a, const_iterator b) noexcept
+        {
+            return a.slot_ != b.slot_;
+        }
+        friend bool operator<(const_iterator a, const_iterator b) noexcept
+        {
+            return a.slot_ < b.slot_;
+        }
+        friend bool operator>(const_iterator a, const_iterator b) noexcept
+        {
+            return a.slot_ > b.slot_;
+        }
+        friend bool operator<=(const_iterator a, const_iterator b) noexcept
+        {
+            return a.slot_ <= b.slot_;
+        }
+        friend bool operator>=(const_iterator a, const_iterator b) noexcept
+        {
+            return a.slot_ >= b.slot_;
+        }
+
+    private:
+        friend class Fields;
+        explicit const_iterator(char *const *slot) noexcept : slot_(slot) {}
+
+        char *const *slot_ = nullptr;
+    };
+    using iterator = const_iterator;
+    using value_type = std::string_view;
+    using size_type = std::size_t;
+
+    Fields() noexcept = default;
+
+    // Adopts a block and its count as RIZ_TransString2Array stores them.
+    explicit Fields(char **block, uint32_t count) noexcept : block_(block), count_(count) {}
+
+    Fields(Fields &&other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), count_(std::exchange(other.count_, 0))
+    {
+    }
+
+    Fields &operator=(Fields &&other) noexcept
+    {
+        if (this != &other) {
+            std::free(block_);
+            block_ = std::exchange(other.block_, nullptr);
+            count_ = std::exchange(other.count_, 0);
+        }
+        return *this;
+    }
+
+    Fields(const Fields &) = delete;
+    Fields &operator=(const Fields &) = delete;
+
+    ~Fields() { std::free(block_); }
+
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+
+    // Field i, for i < size().
+    std::string_view operator[](std::size_t i) const noexcept { return block_[i]; }
+
+    const_iterator begin() const noexcept { return const_iterator(block_); }
+    const_iterator end() const noexcept { return const_iterator(block_ + count_); }
+
+    // The null-terminated table of size() fields, for C code; the Fields
+    // keeps it. Null when the Fields owns no block.
+    char **data() const noexcept { return block_; }
+
+    // Hands the block to the caller, who frees it with one free(); the
+    // Fields is left empty and frees nothing.
+    [[nodiscard]] char **release() noexcept
+    {
+        count_ = 0;
+        return std::exchange(block_, nullptr);
+    }
+
+private:
+    char **block_ = nullptr;
+    uint32_t count_ = 0;
+};
+
+template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
+[[nodiscard]] std::optional<Fields> split(const Str &str, const Delim &delim) noexcept
+{
+    char **block;  // both written by the call on success only
+    uint32_t count;
+    if (RIZ_TransString2Array(detail::c_str(str), detail::c_str(delim), &block, &count) != 0)
+        return std::nullopt;
+    return Fields(block, count);
+}
+
+}  // namespace kavo
+
+#endif  // ZURE_STRING_HPP

@@ -1,0 +1,549 @@
+// SPDX-License-Identifier: MIT
+// The C++ layer (zure_string.hpp) against the C functions beneath it: the
+// same answers for every kind of argument, the std::string each editor
+// leaves, and who owns a split's block. Built twice, the second time with
+// -fno-exceptions -fno-rtti. A block that is lost or freed twice fails the
+// memory-checked and sanitized runs.
+#include <locale.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+#include "zure_string.hpp"
+
+using kavo_test::strtok_fields;
+using namespace std::string_literals;
+
+namespace {
+
+// ---- What the header promises about its types ----
+
+template <typename T, typename = void>
+constexpr bool kCopies = false;
+template <typename T>
+constexpr bool kCopies<T, std::void_t<decltype(kavo::copy(std::declval<T>()))>> = true;
+
+template <typename T, typename = void>
+constexpr bool kCounts = false;
+template <typename T>
+constexpr bool kCounts<T, std::void_t<decltype(kavo::field_count(std::declval<T>(), ";"))>> = true;
+
+template <typename T, typename = void>
+constexpr bool kSplits = false;
+template <typename T>
+constexpr bool kSplits<T, std::void_t<decltype(kavo::split(std::declval<T>(), ";"))>> = true;
+
+// A view has no terminator for the C function: no quiet copy is made of it.
+static_assert(kCopies<const char *> && kCopies<const std::string &> && !kCopies<std::string_view>);
+static_assert(kCounts<const char *> && kCounts<const std::string &> && !kCounts<std::string_view>);
+static_assert(kSplits<const char *> && kSplits<const std::string &> && !kSplits<std::string_view>);
+
+static_assert(!std::is_copy_constructible_v<kavo::Fields> && !std::is_copy_assignable_v<kavo::Fields>);
+static_assert(std::is_nothrow_move_constructible_v<kavo::Fields> &&
+              std::is_nothrow_move_assignable_v<kavo::Fields>);
+static_assert(std::is_same_v<std::iterator_traits<kavo::Fields::const_iterator>::iterator_category,
+                             std::random_access_iterator_tag>);
+static_assert(std::is_same_v<decltype(*std::declval<kavo::Fields>().begin()), std::string_view>);
+
+// Any mix of literal, pointer and std::string resolves, a view joins the
+// predicates, and nothing throws.
+static_assert(noexcept(kavo::is_equal("a", std::string())) && noexcept(kavo::is_equal(std::string(), "a")));
+static_assert(noexcept(kavo::has_prefix(std::string_view(), "a")));
+static_assert(noexcept(kavo::split(std::string(), ";")) && noexcept(kavo::field_count(";", std::string())));
+
+// ---- Split ----
+
+struct SplitCase {
+    std::string str;  // may hold a NUL: the split sees the bytes before it
+    const char *delim;
+};
+
+const SplitCase kSplitCases[] = {
+    {"a;b;;c", ";"}, {"", ";"},          {";;", ";"},     {"   ", ";"},
+    {"abc", ""},     {"a b,c", " ,"},    {";,a,;b;,", ",;"}, {"x\xff" "y\xff", "\xff"},
+    {"aaa", "a"},    {"ab\0cd;e"s, ";"}, {"\0a;b"s, ";"},
+};
+
+// Everything a Fields shows agrees: size, the table data() gives C code,
+// operator[] and the iterators, each field read as the view of its slot.
+void expect_fields(const kavo::Fields &fields, const std::vector<std::string> &expected,
+                   const std::string &what)
+{
+    ASSERT_EQ(fields.size(), expected.size()) << what;
+    EXPECT_EQ(fields.empty(), expected.empty()) << what;
+    ASSERT_NE(fields.data(), nullptr) << what;
+    EXPECT_EQ(fields.data()[fields.size()], nullptr) << what;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(fields[i], expected[i]) << what << " field " << i;
+        EXPECT_EQ(fields[i].data(), fields.data()[i]) << what << " field " << i;
+    }
+    EXPECT_EQ(std::distance(fields.begin(), fields.end()), std::ptrdiff_t(expected.size())) << what;
+    const std::vector<std::string> copied(fields.begin(), fields.end());
+    EXPECT_EQ(copied, expected) << what;
+    std::vector<std::string_view> walked;
+    for (std::string_view field : fields)
+        walked.push_back(field);
+    EXPECT_EQ(walked, std::vector<std::string_view>(expected.begin(), expected.end())) << what;
+}
+
+TEST(Split, EveryArgumentMixGivesTheCFields)
+{
+    for (const SplitCase &c : kSplitCases) {
+        const std::vector<std::string> expected = strtok_fields(c.str.c_str(), c.delim);
+        const std::string delim = c.delim;
+        const char *const str = c.str.c_str();
+        const std::string what = '\'' + c.str + "' by '" + delim + '\'';
+
+        std::optional<kavo::Fields> splits[] = {kavo::split(str, c.delim), kavo::split(c.str, c.delim),
+                                                kavo::split(str, delim), kavo::split(c.str, delim)};
+        for (const std::optional<kavo::Fields> &fields : splits) {
+            ASSERT_TRUE(fields.has_value()) << what;
+            expect_fields(*fields, expected, what);
+        }
+
+        const std::optional<uint32_t> counts[] = {
+            kavo::field_count(str, c.delim), kavo::field_count(c.str, c.delim),
+            kavo::field_count(str, delim), kavo::field_count(c.str, delim)};
+        for (const std::optional<uint32_t> &count : counts)
+            EXPECT_EQ(count, std::optional<uint32_t>(uint32_t(expected.size()))) << what;
+    }
+}
+
+TEST(Split, IteratorsAreRandomAccess)
+{
+    const std::optional<kavo::Fields> fields = kavo::split("a;bb;ccc;dddd", ";");
+    ASSERT_TRUE(fields.has_value());
+    const kavo::Fields::const_iterator first = fields->begin(), last = fields->end();
+    EXPECT_EQ(last - first, 4);
+    EXPECT_EQ(first[2], "ccc");
+    EXPECT_EQ(*(first + 1), "bb");
+    EXPECT_EQ(*(3 + first), "dddd");
+    EXPECT_EQ(*(last - 1), "dddd");
+    kavo::Fields::const_iterator it = first;
+    EXPECT_EQ(*it++, "a");
+    EXPECT_EQ(*it, "bb");
+    EXPECT_EQ(*++it, "ccc");
+    EXPECT_EQ(*it--, "ccc");
+    EXPECT_EQ(*--it, "a");
+    it += 3;
+    EXPECT_EQ(*it, "dddd");
+    it -= 2;
+    EXPECT_EQ(*it, "bb");
+    EXPECT_TRUE(first < it && it > first && first <= first && it >= it && it != first);
+    EXPECT_FALSE(it < first || first > it || it <= first || first >= it || it == first);
+
+    EXPECT_EQ(std::find(first, last, "ccc") - first, 2);
+    EXPECT_EQ(std::lower_bound(first, last, "c") - first, 2);
+    EXPECT_EQ(std::count_if(first, last, [](std::string_view field) { return field.size() > 1; }), 3);
+    EXPECT_EQ(*std::make_reverse_iterator(last), "dddd");
+}
+
+// ---- Ownership ----
+
+TEST(Fields, MovesCarryTheBlock)
+{
+    std::optional<kavo::Fields> source = kavo::split("a;b", ";");
+    ASSERT_TRUE(source.has_value());
+    char **const block = source->data();
+
+    kavo::Fields moved(std::move(*source));
+    EXPECT_EQ(moved.data(), block);
+    expect_fields(moved, {"a", "b"}, "moved");
+    EXPECT_EQ(source->data(), nullptr);
+    EXPECT_TRUE(source->empty());
+    EXPECT_EQ(source->begin(), source->end());
+
+    // Onto a live Fields: its old block is freed (a leak would fail the
+    // checked runs), and it shows the new one.
+    std::optional<kavo::Fields> other = kavo::split("x y z", " ");
+    ASSERT_TRUE(other.has_value());
+    char **const other_block = other->data();
+    moved = std::move(*other);
+    EXPECT_EQ(moved.data(), other_block);
+    expect_fields(moved, {"x", "y", "z"}, "assigned");
+    EXPECT_EQ(other->data(), nullptr);
+    EXPECT_EQ(other->size(), 0u);
+
+    // Onto itself: keeps the block and frees nothing.
+    kavo::Fields &same = moved;
+    moved = std::move(same);
+    EXPECT_EQ(moved.data(), other_block);
+    expect_fields(moved, {"x", "y", "z"}, "self-assigned");
+
+    // Onto a Fields that owns nothing, and back into a moved-from one.
+    kavo::Fields owner;
+    EXPECT_EQ(owner.data(), nullptr);
+    EXPECT_TRUE(owner.empty());
+    owner = std::move(moved);
+    EXPECT_EQ(owner.data(), other_block);
+    *source = std::move(owner);
+    EXPECT_EQ(source->data(), other_block);
+    EXPECT_EQ(owner.data(), nullptr);
+}
+
+TEST(Fields, ReleaseHandsTheBlockToTheCaller)
+{
+    for (const char *str : {"k1=v1&k2=v2", "&&"}) {
+        std::optional<kavo::Fields> fields = kavo::split(str, "&");
+        ASSERT_TRUE(fields.has_value());
+        char **const block = fields->data();
+        const size_t count = fields->size();
+        char **released = fields->release();
+        EXPECT_EQ(released, block) << str;
+        EXPECT_EQ(fields->data(), nullptr) << str;
+        EXPECT_TRUE(fields->empty()) << str;
+        EXPECT_EQ(fields->begin(), fields->end()) << str;
+        EXPECT_EQ(released[count], nullptr) << str;
+        free(released);  // the caller's one free; the Fields frees nothing
+    }
+}
+
+// A block stored by the C function, adopted and freed by the Fields.
+TEST(Fields, AdoptsABlockFromC)
+{
+    char **array = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(RIZ_TransString2Array("k1=v1&k2=v2", "&", &array, &count), 0);
+    const kavo::Fields fields(array, count);
+    EXPECT_EQ(fields.data(), array);
+    expect_fields(fields, {"k1=v1", "k2=v2"}, "adopted");
+}
+
+// A string without fields is a split that succeeded: an engaged optional
+// holding a block with just the null slot.
+TEST(Fields, NoFieldsIsNotAFailure)
+{
+    for (const char *str : {"", ";;;"}) {
+        const std::optional<kavo::Fields> fields = kavo::split(str, ";");
+        ASSERT_TRUE(fields.has_value()) << str;
+        expect_fields(*fields, {}, str);
+    }
+}
+
+// ---- Copy ----
+
+TEST(Copy, HoldsTheCCopy)
+{
+    for (const std::string &str : {""s, "hello"s, "a;b\xff"s, "  "s, "ab\0cd"s}) {
+        const char *const c_str = str.c_str();
+        for (const auto &copy : {kavo::copy(c_str), kavo::copy(str)}) {
+            ASSERT_NE(copy, nullptr) << str;
+            EXPECT_NE(copy.get(), c_str);
+            EXPECT_STREQ(copy.get(), c_str);
+        }
+    }
+}
+
+// ---- Predicates ----
+
+// Views of the same bytes: over a heap block of exactly their size, where a
+// memory checker sees any read past the end, and followed by a byte that
+// changes the answer if a read goes past the view's end.
+class ViewsOf {
+public:
+    explicit ViewsOf(const std::string &bytes)
+        : exact_(new char[bytes.size()]), size_(bytes.size())
+    {
+        std::copy(bytes.begin(), bytes.end(), exact_.get());
+        for (const char next : {'x', ' ', '1', '.'})
+            padded_.push_back(bytes + next);
+    }
+    std::vector<std::string_view> all() const
+    {
+        std::vector<std::string_view> views{std::string_view(exact_.get(), size_)};
+        for (const std::string &padded : padded_)
+            views.emplace_back(padded.data(), size_);
+        return views;
+    }
+
+private:
+    std::unique_ptr<char[]> exact_;
+    size_t size_;
+    std::vector<std::string> padded_;
+};
+
+struct PairCase {
+    std::string a;
+    std::string b;
+};
+
+// Pairs for every predicate: a alone for the one-argument ones. NULs inside
+// end the C strings early; the views must answer for the bytes before them.
+const PairCase kPairs[] = {
+    {"", ""},
+    {"abc", "abc"},
+    {"abc", "abd"},
+    {"abc", "ab"},
+    {"ab", "abc"},
+    {"abc", "ABC"},
+    {"file.txt", ".txt"},
+    {"file.txt", "file.txt"},
+    {".txt", "file.txt"},
+    {"a.txt ", "txt "},
+    {"  ", "  "},
+    {" abc", " a"},
+    {"abc", " "},
+    {"a\t", "\t"},
+    {" \t\r\n\v\f", " "},
+    {"x\xff", "\xff"},
+    {"\xff" "a", "\xff"},
+    {"\xa0", "\xa0"},
+    {"0123456789", "01"},
+    {"007", "7"},
+    {"12a", "a"},
+    {"-1", "1"},
+    {"1\xb9", "\xb9"},
+    {"ab\0cd"s, "ab"},
+    {"ab", "ab\0cd"s},
+    {"ab\0cd"s, "ab\0xy"s},
+    {"ab\0cd"s, "cd"},
+    {"ab\0cd"s, "b\0d"s},
+    {"12\0x"s, "2"},
+    {"  \0x"s, "\0x"s},
+    {"\0abc"s, "abc"},
+    {"a\0"s, "a"},
+    {"x.txt\0"s, ".txt\0"s},
+};
+
+struct CAnswers {
+    bool equal, blank, digits, prefix, suffix;
+};
+
+CAnswers c_answers(const char *a, const char *b)
+{
+    return {RIZ_IsStringEqual(a, b) == 1, RIZ_IsSpaceString(a) == 1, RIZ_IsDigitString(a) == 1,
+            RIZ_IsPrefixString(a, b) == 1, RIZ_IsPostfixString(a, b) == 1};
+}
+
+// One argument mix's answers, in the order of CAnswers.
+template <typename A, typename B>
+void expect_answers(const A &a, const B &b, const CAnswers &c, const std::string &what)
+{
+    EXPECT_EQ(kavo::is_equal(a, b), c.equal) << what;
+    EXPECT_EQ(kavo::is_blank(a), c.blank) << what;
+    EXPECT_EQ(kavo::is_digits(a), c.digits) << what;
+    EXPECT_EQ(kavo::has_prefix(a, b), c.prefix) << what;
+    EXPECT_EQ(kavo::has_suffix(a, b), c.suffix) << what;
+}
+
+std::string printable(const std::string &bytes)
+{
+    std::string shown;
+    for (const char byte : bytes) {
+        static const char kHex[] = "0123456789abcdef";
+        if (byte >= 0x20 && byte < 0x7f)
+            shown += byte;
+        else
+            shown += {'\\', 'x', kHex[(byte >> 4) & 0xf], kHex[byte & 0xf]};
+    }
+    return shown;
+}
+
+TEST(Predicates, EveryArgumentKindGivesTheCAnswer)
+{
+    for (const PairCase &c : kPairs) {
+        const CAnswers expected = c_answers(c.a.c_str(), c.b.c_str());
+        const std::string what = '\'' + printable(c.a) + "' '" + printable(c.b) + '\'';
+        const char *const a = c.a.c_str();
+        const char *const b = c.b.c_str();
+        expect_answers(a, b, expected, what + " pointers");
+        expect_answers(c.a, c.b, expected, what + " strings");
+        expect_answers(c.a, b, expected, what + " string, pointer");
+        expect_answers(a, c.b, expected, what + " pointer, string");
+        const ViewsOf a_views(c.a), b_views(c.b);
+        for (const std::string_view a_view : a_views.all()) {
+            for (const std::string_view b_view : b_views.all())
+                expect_answers(a_view, b_view, expected, what + " views");
+            expect_answers(a_view, c.b, expected, what + " view, string");
+        }
+        for (const std::string_view b_view : b_views.all())
+            expect_answers(c.a, b_view, expected, what + " string, view");
+    }
+}
+
+TEST(Predicates, LiteralsResolveWithEveryKind)
+{
+    const std::string file = "file.txt";
+    const std::string_view view = file;
+    EXPECT_TRUE(kavo::is_equal("file.txt", file));
+    EXPECT_TRUE(kavo::is_equal(file, "file.txt"));
+    EXPECT_TRUE(kavo::is_equal(view, "file.txt"));
+    EXPECT_TRUE(kavo::has_suffix(file, ".txt"));
+    EXPECT_TRUE(kavo::has_suffix(view, ".txt"));
+    EXPECT_TRUE(kavo::has_prefix("file.txt", view.substr(0, 4)));
+    EXPECT_TRUE(kavo::is_blank(" \t"));
+    EXPECT_TRUE(kavo::is_digits("0042"));
+    EXPECT_FALSE(kavo::has_prefix(view.substr(0, 3), "file"));
+}
+
+// A view is never null: an empty one, even with a null data(), is "".
+TEST(Predicates, EmptyViewIsTheEmptyString)
+{
+    const std::string_view empty;
+    ASSERT_EQ(empty.data(), nullptr);
+    const CAnswers expected = c_answers("", "");
+    expect_answers(empty, empty, expected, "empty views");
+    EXPECT_EQ(kavo::has_prefix("a", empty), RIZ_IsPrefixString("a", "") == 1);
+    EXPECT_EQ(kavo::has_suffix(empty, "a"), RIZ_IsPostfixString("", "a") == 1);
+}
+
+// Loads a locale object by way of setlocale, which (unlike newlocale) leaves
+// nothing for the leak checkers; the global locale ends as "C".
+locale_t load_locale(const char *name)
+{
+    if (setlocale(LC_ALL, name) == nullptr)
+        return nullptr;
+    const locale_t loaded = duplocale(LC_GLOBAL_LOCALE);
+    setlocale(LC_ALL, "C");
+    return loaded;
+}
+
+// The view forms classify bytes themselves: every byte, in the "C" locale
+// and in the test locales (where 0xA0 and the Latin-1 letters differ),
+// must be classified as the library does.
+TEST(Predicates, ViewsClassifyEveryByteAsTheLibraryDoes)
+{
+    for (const char *name : {"C", "de_DE.ISO-8859-1", "de_DE.ISO-8859-1@nbsp"}) {
+        const locale_t locale = load_locale(name);
+        ASSERT_NE(locale, nullptr) << name << ": compiled test locales missing; is LOCPATH set?";
+        const locale_t previous = uselocale(locale);
+        for (int value = 1; value <= 0xff; ++value) {
+            const char byte = static_cast<char>(value);
+            const std::string one(1, byte);
+            for (const std::string &str : {one, " " + one, one + " ", "7" + one, one + "7", one + one}) {
+                const std::string what = std::string(name) + " '" + printable(str) + '\'';
+                const CAnswers expected = c_answers(str.c_str(), one.c_str());
+                expect_answers(std::string_view(str), std::string_view(one), expected, what);
+            }
+        }
+        uselocale(previous);
+        freelocale(locale);
+    }
+}
+
+// ---- Editors ----
+
+struct EditCase {
+    std::string before;
+    std::string trimmed;
+    std::string without_line_ending;
+    std::string upper;  // all bytes, NULs included
+};
+
+// The std::string after each edit, size included. Trim and line endings
+// work on the C string (the bytes before a NUL) and drop the rest.
+const EditCase kEdits[] = {
+    {"", "", "", ""},
+    {"abc", "abc", "abc", "ABC"},
+    {"  a b  ", "a b", "  a b  ", "  A B  "},
+    {"\t a\tb \n", "a\tb", "\t a\tb ", "\t A\tB \n"},
+    {"   ", "", "   ", "   "},
+    {"x\r\n", "x", "x", "X\r\n"},
+    {"ab\n", "ab", "ab", "AB\n"},
+    {"ab\r", "ab", "ab", "AB\r"},
+    {"abc\n\n", "abc", "abc\n", "ABC\n\n"},
+    {"ab\n\r", "ab", "ab\n", "AB\n\r"},
+    {"ab\r\r", "ab", "ab\r", "AB\r\r"},
+    {"\n\r\n", "", "\n", "\n\r\n"},
+    // Length 2: only the last byte is looked at. Length 1: left alone.
+    {"\r\n", "", "\r", "\r\n"},
+    {"\n\r", "", "\n", "\n\r"},
+    {"a\n", "a", "a", "A\n"},
+    {"\n", "", "\n", "\n"},
+    {"q", "q", "q", "Q"},
+    {"z{@[`", "z{@[`", "z{@[`", "Z{@[`"},
+    {"\xa0 x \xe9", "\xa0 x \xe9", "\xa0 x \xe9", "\xa0 X \xe9"},
+    {"  ab\0cd  \n"s, "ab", "  ab", "  AB\0CD  \n"s},
+    {"x\n\0y\n"s, "x", "x", "X\n\0Y\n"s},
+    {"x\r\n\0"s, "x", "x", "X\r\n\0"s},
+    {"\0abc"s, "", "", "\0ABC"s},
+};
+
+TEST(Editors, StdStringSizesAfterEachEdit)
+{
+    for (const EditCase &c : kEdits) {
+        const std::string what = '\'' + printable(c.before) + '\'';
+        std::string trimmed = c.before, without_line_ending = c.before, upper = c.before;
+        kavo::trim(trimmed);
+        kavo::remove_last_line_ending(without_line_ending);
+        kavo::to_upper(upper);
+        EXPECT_EQ(trimmed, c.trimmed) << what;
+        EXPECT_EQ(without_line_ending, c.without_line_ending) << what;
+        EXPECT_EQ(upper, c.upper) << what;
+
+        // The table is the C functions' own result: the C string they leave
+        // in a buffer, and for upper-casing every byte.
+        std::vector<char> buffer(c.before.begin(), c.before.end());
+        buffer.push_back('\0');
+        ASSERT_EQ(RIZ_StringTrim(buffer.data()), 0);
+        EXPECT_EQ(std::string(buffer.data()), c.trimmed) << what;
+        buffer.assign(c.before.begin(), c.before.end());
+        buffer.push_back('\0');
+        RIZ_RemoveLastRn(buffer.data());
+        EXPECT_EQ(std::string(buffer.data()), c.without_line_ending) << what;
+        if (!c.before.empty()) {
+            buffer.assign(c.before.begin(), c.before.end());
+            ASSERT_EQ(RIZ_StringToUpper(buffer.data(), uint32_t(buffer.size())), 0);
+            EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.upper) << what;
+        }
+    }
+}
+
+// The char * forms answer as the C functions do, status as a bool.
+TEST(Editors, CharPointerFormsAnswerTheCStatus)
+{
+    char line[] = " ab\r\n";
+    kavo::remove_last_line_ending(line);
+    EXPECT_STREQ(line, " ab");
+    EXPECT_TRUE(kavo::trim(line));
+    EXPECT_STREQ(line, "ab");
+    EXPECT_TRUE(kavo::to_upper(line, 1));
+    EXPECT_STREQ(line, "Ab");
+    EXPECT_FALSE(kavo::to_upper(line, 0));
+    EXPECT_STREQ(line, "Ab");
+}
+
+// ---- Null pointers ----
+
+TEST(NullPointers, GetTheCAnswers)
+{
+    const char *const null = nullptr;
+    const std::string some = "a";
+    const struct {
+        const char *a;
+        const char *b;
+    } pairs[] = {{null, "a"}, {"a", null}, {null, null}, {null, " "}, {" ", null}, {null, ""}};
+    for (const auto &p : pairs) {
+        const CAnswers expected = c_answers(p.a, p.b);
+        expect_answers(p.a, p.b, expected, "null pointers");
+        if (p.b != nullptr)
+            expect_answers(p.a, std::string(p.b), expected, "null pointer, string");
+        if (p.a != nullptr)
+            expect_answers(std::string(p.a), p.b, expected, "string, null pointer");
+    }
+    EXPECT_EQ(kavo::is_equal(nullptr, "a"), RIZ_IsStringEqual(nullptr, "a") == 1);
+    EXPECT_EQ(kavo::is_blank(nullptr), RIZ_IsSpaceString(nullptr) == 1);
+    EXPECT_EQ(kavo::is_digits(nullptr), RIZ_IsDigitString(nullptr) == 1);
+
+    EXPECT_EQ(kavo::copy(null), nullptr);
+    EXPECT_EQ(kavo::field_count(null, ";"), std::nullopt);
+    EXPECT_EQ(kavo::field_count(some, null), std::nullopt);
+    EXPECT_FALSE(kavo::split(null, ";").has_value());
+    EXPECT_FALSE(kavo::split(some, null).has_value());
+    EXPECT_FALSE(kavo::split(null, some).has_value());
+
+    char *const no_buffer = nullptr;
+    EXPECT_FALSE(kavo::trim(no_buffer));
+    EXPECT_FALSE(kavo::to_upper(no_buffer, 3));
+    kavo::remove_last_line_ending(no_buffer);
+}
+
+}  // namespace
