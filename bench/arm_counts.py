@@ -48,8 +48,8 @@ SPLIT_TARGET = {"cortex-a7": {shape: 2.0 for shape in SHAPES},
                                "1MiB_64B_fields": 2.0, "1MiB_8B_fields_set": 2.0}}
 PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a72": 0.5}
 # The C++ layer's split (kavo::split, the Fields freeing the block) against
-# the C call it wraps: reported, and named among the missed targets, but not
-# held by --check.
+# the C call it wraps, held by --check: the layer adds a few instructions a
+# call, while the heap's layout moves the short split by about 0.5 %.
 CXX_TARGET = 1.02
 EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
                  "cortex-r5f": {"trim": 1.9, "upper": 4.1},
@@ -166,7 +166,7 @@ def report(counts, cpus, check):
                 print(f"| {SHAPE_NAMES[shape]} | {fmt(ours)} | {fmt(cxx)} | {cxx - ours:+,.0f} | "
                       f"{cxx / ours:.4f} |")
                 if cxx / ours > CXX_TARGET:
-                    missed.append(f"{cpu}: split {shape}: C++ / C {cxx / ours:.4f} > {CXX_TARGET}")
+                    failures.append(f"{cpu}: split {shape}: C++ / C {cxx / ours:.4f} > {CXX_TARGET}")
         print()
         print("| operation, 1 MiB | ours | GLib | GLib / ours |")
         print("|---|---|---|---|")
