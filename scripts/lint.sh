@@ -9,3 +9,9 @@ sources=(src/zure_string/zure_string.cpp platform/zodade/zodade.c platform/kavo_
 cppcheck --project=kavo_string.cppcheck --enable=warning,style,performance,portability \
          --std=c++17 --error-exitcode=1 --quiet
 clang-tidy-14 --quiet -p build/host "${sources[@]}" 2>/dev/null
+# The header-only C++ layer, through a file that includes it alone (beneath
+# the source tree, so that .clang-tidy applies).
+probe=build/host/lint/zure_string_hpp.cpp
+mkdir -p "$(dirname "$probe")"
+echo '#include "zure_string.hpp"' >"$probe"
+clang-tidy-14 --quiet "$probe" -- -std=c++17 -Wall -Wextra -Isrc/include 2>/dev/null
