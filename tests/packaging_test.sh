@@ -247,6 +247,18 @@ for package in libkavo-string libzodade-standin libkavo-log-standin; do
   done
 done
 
+if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
+  echo "--- the README's install line, simulated by apt"
+  # All six at once: apt resolves the library's platform dependencies to
+  # the stand-ins beside it.
+  simulated=$(apt-get install -s "$build_dir/packages/"*.deb 2>&1) ||
+    fail "apt-get install of the packages fails: $simulated"
+  for package in $packages; do
+    grep -Eq "^Inst $package |^$package is already the newest" <<<"$simulated" ||
+      fail "apt would not install $package"
+  done
+fi
+
 echo "--- lintian"
 lintian --fail-on error,warning --tag-display-limit 0 \
   "$build_dir/packages/"*".deb" "$build_dir/packages/"*".ddeb" 2>&1 |
