@@ -80,8 +80,9 @@ for page in "$@"; do
     }
     END { if (state == "program") print "unterminated" > (dir "/status") }'
   if [ ! -f "$dir/program" ]; then
+    # A program that says nothing of its output could not be checked.
     [ ! -f "$dir/unannounced" ] ||
-      echo "$name: EXAMPLES has a program but no \"It prints\" before it: not run"
+      fail "$name: EXAMPLES has a program but no \"It prints\" before it"
     continue
   fi
   programs=$((programs + 1))
