@@ -721,6 +721,14 @@ struct LayerFailure {
     uint64_t copies;       // bit k: fail the (k + 1)-th bounded copy
 };
 
+// A fresh recorder that will fail what `failure` names once armed.
+void plan_failure(const LayerFailure &failure)
+{
+    recorder = Recorder{};
+    recorder.fail_allocations = failure.allocations;
+    recorder.fail_copies = failure.copies;
+}
+
 // The C++ layer over the C functions' failures: a failed split is an empty
 // optional with nothing left allocated, a failed copy a null pointer and a
 // failed count no count. For the split, allocations 0 working copy, 1 count
@@ -735,9 +743,7 @@ TEST_F(FaultInjection, CxxLayerAnswersFailuresAndLeaksNothing)
     const std::string str = "a;b;;c";
     const std::string delim = ";";
     for (const LayerFailure &f : split_failures) {
-        recorder = Recorder{};
-        recorder.fail_allocations = f.allocations;
-        recorder.fail_copies = f.copies;
+        plan_failure(f);
         arm();
         std::optional<kavo::Fields> fields = kavo::split(str, delim);
         disarm();
@@ -748,18 +754,14 @@ TEST_F(FaultInjection, CxxLayerAnswersFailuresAndLeaksNothing)
     // The copy and the count: their one allocation, or their one copy.
     const LayerFailure own_failures[] = {{"allocation", 1u << 0, 0}, {"copy", 0, 1u << 0}};
     for (const LayerFailure &f : own_failures) {
-        recorder = Recorder{};
-        recorder.fail_allocations = f.allocations;
-        recorder.fail_copies = f.copies;
+        plan_failure(f);
         arm();
         const std::unique_ptr<char, kavo::free_deleter> copy = kavo::copy(str);
         disarm();
         EXPECT_EQ(copy, nullptr) << f.what;
         EXPECT_EQ(recorder.live_count, 0u) << "leak, copy: " << f.what;
 
-        recorder = Recorder{};
-        recorder.fail_allocations = f.allocations;
-        recorder.fail_copies = f.copies;
+        plan_failure(f);
         arm();
         const std::optional<uint32_t> count = kavo::field_count(str, delim);
         disarm();

@@ -46,6 +46,13 @@ multiarch=$(dpkg-architecture -a "$deb_arch" -qDEB_HOST_MULTIARCH 2>/dev/null) |
 run_paths() { readelf -d "$1" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p'; }
 # needed PROGRAM: the shared objects the program names as needed.
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' '; }
+# expect_static_link PROGRAM: linked with libkavo_string.a, the program needs
+# neither libkavo_string.so nor a C++ runtime.
+expect_static_link() {
+  case " $(needed "$1")" in
+    *" libkavo_string.so "*|*libstdc++*) fail "$1 needs $(needed "$1")" ;;
+  esac
+}
 functions=$(grep -o 'RIZ_[A-Za-z0-9]*;' "$source_dir/src/zure_string/kavo_string.map" | tr -d ';')
 
 echo "--- install"
@@ -130,9 +137,7 @@ cmake -S "$source_dir/tests/consumer" -B "$work/static-cmake-consumer" "${cmake_
   cmake --build "$work/static-cmake-consumer" >/dev/null || fail "static link through the CMake package"
 for program in "$work/static-consumer" "$work/static-cmake-consumer/consumer"; do
   [ -f "$program" ] || continue
-  case " $(needed "$program")" in
-    *" libkavo_string.so "*|*libstdc++*) fail "$program needs $(needed "$program")" ;;
-  esac
+  expect_static_link "$program"
   LD_LIBRARY_PATH=$libdir "${run[@]}" "$program" >/dev/null || fail "$program"
 done
 
@@ -395,9 +400,7 @@ TOOLCHAIN
     [ -z "$(run_paths "$program")" ] || fail "$program has the run path $(run_paths "$program")"
     LD_LIBRARY_PATH=$library_dir "${run[@]}" "$program" >/dev/null || fail "$program"
   done
-  case " $(needed "$work/multiarch-static")" in
-    *" libkavo_string.so "*|*libstdc++*) fail "the static consumer needs $(needed "$work/multiarch-static")" ;;
-  esac
+  [ ! -f "$work/multiarch-static" ] || expect_static_link "$work/multiarch-static"
 fi
 
 [ $failures -eq 0 ] && echo "packaging ok ($deb_arch)"
