@@ -55,7 +55,9 @@ for arch in "${architectures[@]}"; do
   engine=- bits=- order=-
   exclude='huge|script'
   echo "--- $arch: building (preset $preset, log $log)"
-  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
+  # Tests asked for explicitly: scripts/build.sh leaves them out of the
+  # host, armhf and arm64 folders, and the cache keeps that.
+  if ! { cmake --preset "$preset" -DKAVO_BUILD_TESTS=ON && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
     tail -n 30 "$log"
     result="build FAILED"
     failed=$((failed + 1))

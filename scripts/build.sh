@@ -2,14 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Builds the libraries for the x86_64 host, for 32-bit ARM (armhf) and for
 # 64-bit ARM (arm64), runs the example program on all three (the ARM builds
-# under qemu-user) and makes the Debian packages.
+# under qemu-user) and makes the Debian packages. No test is built here:
+# scripts/test.sh builds and runs the suites in the same build folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
 jobs=$(nproc)
 presets=(host armhf arm64)
 for preset in "${presets[@]}"; do
-  cmake --preset "$preset" >/dev/null
+  # Said every time: the cache keeps what the last configure, perhaps
+  # scripts/test.sh's, chose.
+  cmake --preset "$preset" -DKAVO_BUILD_TESTS=OFF >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   (cd "build/$preset" && cpack -G DEB >/dev/null)
 done

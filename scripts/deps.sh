@@ -2,8 +2,35 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages a job needs and the machine lacks.
 # usage: scripts/deps.sh build|test ...
+#        scripts/deps.sh --clang-version
 # As root it runs apt-get; otherwise it names the packages and fails.
+# --clang-version prints the major version of the clang the test job uses
+# on this release (the sanitizers, libFuzzer and clang-tidy): the release's
+# own default, which the unversioned `clang` and `clang-tidy` packages
+# point to; elsewhere the newest clang-N that apt offers.
 set -euo pipefail
+
+clang_version() {
+  local codename
+  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  case $codename in
+    bookworm) echo 14; return ;;
+    trixie)   echo 19; return ;;
+  esac
+  local newest
+  newest=$(apt-cache pkgnames clang- 2>/dev/null | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
+  if [ -z "$newest" ] && [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq >&2
+    newest=$(apt-cache pkgnames clang- | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
+  fi
+  [ -n "$newest" ] || { echo "deps.sh: apt offers no clang-N" >&2; return 1; }
+  echo "$newest"
+}
+
+if [ "${1:-}" = --clang-version ]; then
+  clang_version
+  exit
+fi
 
 host_arch=$(dpkg --print-architecture)
 packages=()
@@ -11,10 +38,15 @@ for job in "$@"; do
   case $job in
     build)
       packages+=(cmake make g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
-                 gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user dpkg-dev) ;;
+                 gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user dpkg-dev
+                 # CPack's DEB generator reads each object's type with file(1)
+                 # to make the debug symbol packages.
+                 file) ;;
     test)
-      packages+=(googletest libgtest-dev qemu-user locales binutils clang-14
-                 libclang-rt-14-dev valgrind cppcheck clang-tidy-14 libbenchmark-dev
+      clang=$(clang_version)
+      packages+=(googletest libgtest-dev qemu-user locales binutils
+                 "clang-$clang" "libclang-rt-$clang-dev" "clang-tidy-$clang"
+                 valgrind cppcheck libbenchmark-dev
                  "libglib2.0-dev:$host_arch" pkg-config man-db groff-base python3
                  lintian abigail-tools
                  # GLib for armhf and arm64: the instruction counts compare
@@ -22,7 +54,11 @@ for job in "$@"; do
                  libglib2.0-dev:armhf libglib2.0-dev:arm64
                  # The cross compilers of the architecture matrix.
                  g++-i686-linux-gnu g++-arm-linux-gnueabi g++-powerpc64le-linux-gnu
-                 g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu) ;;
+                 g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu)
+      # Where that clang is the release's default, the unversioned names
+      # too: the clang presets run by hand use them.
+      codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+      case $codename in bookworm|trixie) packages+=(clang clang-tidy) ;; esac ;;
     *) echo "deps.sh: unknown job '$job'" >&2; exit 2 ;;
   esac
 done

@@ -3,15 +3,18 @@
 # Static analysis of the shipped sources: cppcheck (kavo_string.cppcheck) and
 # clang-tidy (.clang-tidy), both failing on any finding. Needs a configured
 # host build for its compile_commands.json.
+# KAVO_CLANG_SUFFIX=-N runs clang-tidy-N (scripts/test.sh sets it to the
+# release's clang); without it, Debian's default clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+clang_tidy=clang-tidy${KAVO_CLANG_SUFFIX:-}
 sources=(src/zure_string/zure_string.cpp platform/zodade/zodade.c platform/kavo_log/kavo_log.c)
 cppcheck --project=kavo_string.cppcheck --enable=warning,style,performance,portability \
          --std=c++17 --error-exitcode=1 --quiet
-clang-tidy-14 --quiet -p build/host "${sources[@]}" 2>/dev/null
+"$clang_tidy" --quiet -p build/host "${sources[@]}" 2>/dev/null
 # The header-only C++ layer, through a file that includes it alone (beneath
 # the source tree, so that .clang-tidy applies).
 probe=build/host/lint/zure_string_hpp.cpp
 mkdir -p "$(dirname "$probe")"
 echo '#include "zure_string.hpp"' >"$probe"
-clang-tidy-14 --quiet "$probe" -- -std=c++17 -Wall -Wextra -Isrc/include 2>/dev/null
+"$clang_tidy" --quiet "$probe" -- -std=c++17 -Wall -Wextra -Isrc/include 2>/dev/null

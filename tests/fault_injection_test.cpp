@@ -332,7 +332,10 @@ TEST_F(FaultInjection, BlockSizeAndOffsetsFollowThePointerWidth)
     if (W == 4) {
         EXPECT_EQ(size, 25u);
     }
-    EXPECT_EQ(allocation_sizes().back(), size);
+    // The block is the split's last allocation.
+    const std::vector<size_t> sizes = allocation_sizes();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), size);
     const char *base = reinterpret_cast<const char *>(array);
     EXPECT_EQ(array[0] - base, ptrdiff_t(4 * W));
     EXPECT_EQ(array[1] - base, ptrdiff_t(4 * W + 3));

@@ -7,6 +7,8 @@
 # their references to it stay undefined until a program links it.
 # With a toolchain file the parent is cross-built, plainly, and its program
 # runs under qemu-user for the target the file names (KAVO_TARGET_TRIPLE).
+# KAVO_CLANG_SUFFIX=-N picks clang-N over Debian's default clang, as for the
+# clang presets.
 # usage: fetchcontent_test.sh SOURCE_DIR [TOOLCHAIN_FILE]
 set -euo pipefail
 source_dir=$1 toolchain=${2:-}
@@ -26,7 +28,7 @@ for variant in $variants; do
   if [ $variant = cross ]; then
     flags=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
   elif [ $variant = asan ]; then
-    flags=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+    flags=(-DCMAKE_C_COMPILER="clang${KAVO_CLANG_SUFFIX:-}" -DCMAKE_CXX_COMPILER="clang++${KAVO_CLANG_SUFFIX:-}"
            -DCMAKE_C_FLAGS="$asan" -DCMAKE_CXX_FLAGS="$asan")
   fi
   echo "--- FetchContent, $variant"
