@@ -12,6 +12,11 @@
 //   length(str)                         strlen(str)
 // The first three take `length` bytes that hold no NUL and touch nothing
 // outside them; every engine gives exactly the answers of BytesEngine.
+//
+// Everything here has internal linkage (an unnamed namespace in each
+// header): a pass that is not inlined, as the NEON passes chosen at run time
+// on armhf are not, must not become a symbol that libkavo_string.a offers
+// to the programs it is linked into.
 #ifndef KAVO_ENGINE_H
 #define KAVO_ENGINE_H
 
@@ -45,6 +50,7 @@
 #endif
 
 namespace kavo_scan {
+namespace {
 
 enum class Engine { kSse2, kNeon, kSimd32, kWords, kBytes };
 
@@ -176,6 +182,7 @@ inline auto with_engine(Engine engine, Visit &&visit)
     return visit(BytesEngine{});
 }
 
+}  // namespace
 }  // namespace kavo_scan
 
 #endif

@@ -14,6 +14,7 @@
 #include <string.h>
 
 namespace kavo_scan {
+namespace {
 
 // Field starts among bytes [from, length); the byte before the string
 // counts as a delimiter.
@@ -71,6 +72,7 @@ struct BytesEngine {
     static size_t length(const char *str) noexcept { return strlen(str); }
 };
 
+}  // namespace
 }  // namespace kavo_scan
 
 #endif

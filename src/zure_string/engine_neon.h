@@ -20,6 +20,7 @@
 #endif
 
 namespace kavo_scan {
+namespace {
 
 namespace neon {
 
@@ -158,6 +159,7 @@ struct NeonEngine {
     }
 };
 
+}  // namespace
 }  // namespace kavo_scan
 
 #endif

@@ -17,6 +17,7 @@
 #include "engine_bytes.h"
 
 namespace kavo_scan {
+namespace {
 
 namespace simd32 {
 
@@ -106,6 +107,7 @@ struct Simd32Engine {
     static size_t length(const char *str) noexcept { return strlen(str); }
 };
 
+}  // namespace
 }  // namespace kavo_scan
 
 #endif

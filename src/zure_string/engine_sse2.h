@@ -11,6 +11,7 @@
 #include "engine_bytes.h"
 
 namespace kavo_scan {
+namespace {
 
 namespace sse2 {
 
@@ -130,6 +131,7 @@ struct Sse2Engine {
     static size_t length(const char *str) noexcept { return strlen(str); }
 };
 
+}  // namespace
 }  // namespace kavo_scan
 
 #endif

@@ -17,6 +17,7 @@
 #include "engine_bytes.h"
 
 namespace kavo_scan {
+namespace {
 
 namespace words {
 
@@ -143,6 +144,7 @@ struct WordsEngine {
     static size_t length(const char *str) noexcept { return strlen(str); }
 };
 
+}  // namespace
 }  // namespace kavo_scan
 
 #endif
