@@ -195,7 +195,7 @@ char *duplicate(const char *str, size_t length, size_t &held) noexcept
 bool count_on_private_copy(const char *str, size_t length, const DelimiterSet &delimiters,
                            uint32_t &count) noexcept
 {
-    HeapChars copy(static_cast<char *>(malloc(length + 1)));
+    const HeapChars copy(static_cast<char *>(malloc(length + 1)));
     size_t held;
     if (!copy || !fill_copy(copy.get(), length, str, "RIZ_GetStringFieldCount", kLineCountFill,
                             kLineCountCopy, held))
@@ -247,8 +247,8 @@ int32_t RIZ_IsPostfixString(const char *str, const char *postfix) noexcept
 {
     if (is_blank(str) || is_blank(postfix))
         return 0;
-    size_t length = strlen(str);
-    size_t postfix_length = strlen(postfix);
+    const size_t length = strlen(str);
+    const size_t postfix_length = strlen(postfix);
     return answer(length >= postfix_length &&
                   memcmp(str + length - postfix_length, postfix, postfix_length) == 0);
 }
@@ -273,7 +273,7 @@ int32_t RIZ_StringTrim(char *str) noexcept
         return 0;
     }
     // Not blank: there is a last non-whitespace byte, at or after `first`.
-    char *last = first + string_length(fastest_engine(), first) - 1;
+    const char *last = first + string_length(fastest_engine(), first) - 1;
     while (is_space(*last))
         --last;
     const size_t kept = static_cast<size_t>(last - first) + 1;
@@ -317,7 +317,7 @@ void RIZ_RemoveLastRn(char *str) noexcept
 {
     if (str == nullptr)
         return;
-    size_t length = strlen(str);
+    const size_t length = strlen(str);
     if (length < 2)
         return;
     char *last = str + length - 1;
@@ -358,7 +358,7 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     const Engine engine = fastest_engine();
     const size_t length = string_length(engine, str);
     size_t work_length;
-    HeapChars work(duplicate(str, length, work_length));
+    const HeapChars work(duplicate(str, length, work_length));
     if (!work)
         return -1;
     const DelimiterSet delimiters(delim, engine);
@@ -381,7 +381,7 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     char **slot = slots;
     char **const last_slot = slots + counted;
     char *dest = reinterpret_cast<char *>(last_slot + 1);
-    char *const block_end = block.get() + size;
+    const char *const block_end = block.get() + size;
     // Every delimiter is cut at once: the fields are then the runs between
     // NULs, the same that strtok_r would cut one at a time. The terminator
     // at `limit` ends the walk.
