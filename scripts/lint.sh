@@ -13,7 +13,10 @@ sources=(src/zure_string/zure_string.cpp platform/zodade/zodade.c platform/kavo_
 # and report that as an information line, which fails the run. Older
 # releases have neither the bound nor the option.
 depth=()
-cppcheck --help | grep -q -- --check-level && depth=(--check-level=exhaustive)
+cppcheck_version=$(cppcheck --version | sed -n 's/^Cppcheck \([0-9.]*\).*/\1/p')
+if dpkg --compare-versions "${cppcheck_version:-0}" ge 2.11; then
+  depth=(--check-level=exhaustive)
+fi
 cppcheck --project=kavo_string.cppcheck --enable=warning,style,performance,portability \
          "${depth[@]}" --std=c++17 --error-exitcode=1 --quiet
 "$clang_tidy" --quiet -p build/host "${sources[@]}" 2>/dev/null

@@ -70,9 +70,10 @@ arm_counts() {
   # Exact guest instruction counts on every CPU model; the GLib ratios must
   # stay above their floors (bench/arm_counts.py). The counting is a TCG
   # plugin: a qemu-user built without plugin support cannot load it.
-  local qemu
+  local qemu options
   for qemu in qemu-arm qemu-aarch64; do
-    "$qemu" -h 2>/dev/null | grep -q -- '^-plugin' ||
+    options=$("$qemu" -h 2>&1 || true)
+    grep -q -- '^-plugin' <<<"$options" ||
       { skip "$qemu $("$qemu" --version | sed -n '1s/.*version \([^ ]*\).*/\1/p') has no plugin support"; return; }
   done
   cmake --preset armhf-bench >/dev/null && cmake --build --preset armhf-bench -j "$jobs" &&
