@@ -7,6 +7,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -41,17 +42,65 @@ constexpr bool kSplits = false;
 template <typename T>
 constexpr bool kSplits<T, std::void_t<decltype(kavo::split(std::declval<T>(), ";"))>> = true;
 
-// A view has no terminator for the C function: no quiet copy is made of it.
-static_assert(kCopies<const char *> && kCopies<const std::string &> && !kCopies<std::string_view>);
-static_assert(kCounts<const char *> && kCounts<const std::string &> && !kCounts<std::string_view>);
-static_assert(kSplits<const char *> && kSplits<const std::string &> && !kSplits<std::string_view>);
+// Every kind of C string resolves. A view resolves too, to an overload
+// whose body refuses it at compile time; only a compile can show that, so
+// cxx_misuse/view_arguments.cpp is built for it, and for each kind here
+// taking the real function.
+static_assert(kCopies<const char *> && kCopies<const std::string &> && kCopies<const char (&)[3]> &&
+              kCopies<std::nullptr_t>);
+static_assert(kCounts<const char *> && kCounts<const std::string &> && kCounts<const char (&)[3]> &&
+              kCounts<std::nullptr_t>);
+static_assert(kSplits<const char *> && kSplits<const std::string &> && kSplits<const char (&)[3]> &&
+              kSplits<std::nullptr_t>);
 
 static_assert(!std::is_copy_constructible_v<kavo::Fields> && !std::is_copy_assignable_v<kavo::Fields>);
 static_assert(std::is_nothrow_move_constructible_v<kavo::Fields> &&
               std::is_nothrow_move_assignable_v<kavo::Fields>);
 static_assert(std::is_same_v<std::iterator_traits<kavo::Fields::const_iterator>::iterator_category,
                              std::random_access_iterator_tag>);
-static_assert(std::is_same_v<decltype(*std::declval<kavo::Fields>().begin()), std::string_view>);
+static_assert(std::is_same_v<decltype(*std::declval<const kavo::Fields &>().begin()), std::string_view>);
+static_assert(std::is_same_v<decltype(kavo::split("a", ";")), kavo::Fields>);
+
+// What hands out a reference, view, iterator or the table is there on a
+// named Fields and deleted on a temporary, whose block is freed at the end
+// of the statement. What a temporary may answer is a copy, or the block
+// itself (release).
+template <template <typename> class Access, typename T, typename = void>
+constexpr bool kAccessible = false;
+template <template <typename> class Access, typename T>
+constexpr bool kAccessible<Access, T, std::void_t<Access<T>>> = true;
+
+template <template <typename> class Access>
+constexpr bool kOnNamedFieldsOnly =
+    kAccessible<Access, kavo::Fields &> && kAccessible<Access, const kavo::Fields &> &&
+    !kAccessible<Access, kavo::Fields> && !kAccessible<Access, const kavo::Fields>;
+
+template <template <typename> class Access>
+constexpr bool kOnEveryFields =
+    kAccessible<Access, kavo::Fields &> && kAccessible<Access, const kavo::Fields &> &&
+    kAccessible<Access, kavo::Fields> && kAccessible<Access, const kavo::Fields>;
+
+template <typename T> using Deref = decltype(*std::declval<T>());
+template <typename T> using Arrow = decltype(std::declval<T>().operator->());
+template <typename T> using Value = decltype(std::declval<T>().value());
+template <typename T> using Index = decltype(std::declval<T>()[0]);
+template <typename T> using Begin = decltype(std::declval<T>().begin());
+template <typename T> using End = decltype(std::declval<T>().end());
+template <typename T> using Data = decltype(std::declval<T>().data());
+template <typename T> using Size = decltype(std::declval<T>().size());
+template <typename T> using Empty = decltype(std::declval<T>().empty());
+template <typename T> using HasValue = decltype(std::declval<T>().has_value());
+template <typename T> using Test = decltype(static_cast<bool>(std::declval<T>()));
+template <typename T> using Release = decltype(std::declval<T>().release());
+
+static_assert(kOnNamedFieldsOnly<Deref> && kOnNamedFieldsOnly<Arrow> && kOnNamedFieldsOnly<Value> &&
+              kOnNamedFieldsOnly<Index> && kOnNamedFieldsOnly<Begin> && kOnNamedFieldsOnly<End> &&
+              kOnNamedFieldsOnly<Data>);
+static_assert(kOnEveryFields<Size> && kOnEveryFields<Empty> && kOnEveryFields<HasValue> &&
+              kOnEveryFields<Test>);
+static_assert(kAccessible<Release, kavo::Fields> && !kAccessible<Release, const kavo::Fields &>);
+// A Fields tests true or false, but is not a bool anywhere a bool is taken.
+static_assert(!std::is_convertible_v<kavo::Fields, bool>);
 
 // Any mix of literal, pointer and std::string resolves, a view joins the
 // predicates, and nothing throws.
@@ -102,11 +151,12 @@ TEST(Split, EveryArgumentMixGivesTheCFields)
         const char *const str = c.str.c_str();
         const std::string what = '\'' + c.str + "' by '" + delim + '\'';
 
-        std::optional<kavo::Fields> splits[] = {kavo::split(str, c.delim), kavo::split(c.str, c.delim),
-                                                kavo::split(str, delim), kavo::split(c.str, delim)};
-        for (const std::optional<kavo::Fields> &fields : splits) {
-            ASSERT_TRUE(fields.has_value()) << what;
-            expect_fields(*fields, expected, what);
+        const kavo::Fields splits[] = {kavo::split(str, c.delim), kavo::split(c.str, c.delim),
+                                       kavo::split(str, delim), kavo::split(c.str, delim)};
+        for (const kavo::Fields &fields : splits) {
+            ASSERT_TRUE(fields) << what;
+            EXPECT_TRUE(fields.has_value()) << what;
+            expect_fields(fields, expected, what);
         }
 
         const std::optional<uint32_t> counts[] = {
@@ -117,11 +167,62 @@ TEST(Split, EveryArgumentMixGivesTheCFields)
     }
 }
 
+// The loop over the call itself: the Fields lives until the loop ends, and
+// every field read in it is the C function's (a freed block read here fails
+// the sanitized and memory-checked runs).
+TEST(Split, LoopOverTheCallItself)
+{
+    for (const SplitCase &c : kSplitCases) {
+        const std::vector<std::string> expected = strtok_fields(c.str.c_str(), c.delim);
+        const std::string what = '\'' + c.str + "' by '" + c.delim + '\'';
+        std::vector<std::string> from_string, from_pointer;
+        for (std::string_view field : kavo::split(c.str, c.delim))
+            from_string.emplace_back(field);
+        for (std::string_view field : kavo::split(c.str.c_str(), std::string(c.delim)))
+            from_pointer.emplace_back(field);
+        EXPECT_EQ(from_string, expected) << what;
+        EXPECT_EQ(from_pointer, expected) << what;
+    }
+
+    // A failed split is a loop that runs no time.
+    size_t seen = 0;
+    for (std::string_view field : kavo::split(static_cast<const char *>(nullptr), ";"))
+        seen += field.size() + 1;
+    EXPECT_EQ(seen, 0u);
+}
+
+// Code written for an optional result: test it, then * and ->.
+TEST(Split, NamedResultReadsAsAnOptional)
+{
+    std::vector<std::string_view> walked;
+    size_t size = 0;
+    if (auto fields = kavo::split("k1=v1&k2=v2", "&")) {
+        for (std::string_view field : *fields)
+            walked.push_back(field);
+        size = fields->size();
+        EXPECT_EQ(&fields.value(), &fields);
+        EXPECT_EQ(&*fields, &fields);
+        EXPECT_EQ(fields->data(), fields.data());
+        EXPECT_EQ(walked, (std::vector<std::string_view>{"k1=v1", "k2=v2"}));
+    } else {
+        ADD_FAILURE() << "split failed";
+    }
+    EXPECT_EQ(size, 2u);
+
+    // Held in a std::optional it is always engaged, failed or not: the
+    // Fields inside answers.
+    const std::optional<kavo::Fields> failed = kavo::split(static_cast<const char *>(nullptr), ";");
+    const std::optional<kavo::Fields> empty = kavo::split(";;", ";");
+    ASSERT_TRUE(failed.has_value() && empty.has_value());
+    EXPECT_FALSE(failed && *failed);
+    EXPECT_TRUE(empty && *empty);
+}
+
 TEST(Split, IteratorsAreRandomAccess)
 {
-    const std::optional<kavo::Fields> fields = kavo::split("a;bb;ccc;dddd", ";");
-    ASSERT_TRUE(fields.has_value());
-    const kavo::Fields::const_iterator first = fields->begin(), last = fields->end();
+    const kavo::Fields fields = kavo::split("a;bb;ccc;dddd", ";");
+    ASSERT_TRUE(fields);
+    const kavo::Fields::const_iterator first = fields.begin(), last = fields.end();
     EXPECT_EQ(last - first, 4);
     EXPECT_EQ(first[2], "ccc");
     EXPECT_EQ(*(first + 1), "bb");
@@ -150,27 +251,32 @@ TEST(Split, IteratorsAreRandomAccess)
 
 TEST(Fields, MovesCarryTheBlock)
 {
-    std::optional<kavo::Fields> source = kavo::split("a;b", ";");
-    ASSERT_TRUE(source.has_value());
-    char **const block = source->data();
+    kavo::Fields source = kavo::split("a;b", ";");
+    ASSERT_TRUE(source);
+    char **const block = source.data();
 
-    kavo::Fields moved(std::move(*source));
+    // A moved-from Fields owns nothing: false, empty, frees nothing.
+    kavo::Fields moved(std::move(source));
+    EXPECT_TRUE(moved);
     EXPECT_EQ(moved.data(), block);
     expect_fields(moved, {"a", "b"}, "moved");
-    EXPECT_EQ(source->data(), nullptr);
-    EXPECT_TRUE(source->empty());
-    EXPECT_EQ(source->begin(), source->end());
+    EXPECT_FALSE(source);
+    EXPECT_FALSE(source.has_value());
+    EXPECT_EQ(source.data(), nullptr);
+    EXPECT_TRUE(source.empty());
+    EXPECT_EQ(source.begin(), source.end());
 
     // Onto a live Fields: its old block is freed (a leak would fail the
     // checked runs), and it shows the new one.
-    std::optional<kavo::Fields> other = kavo::split("x y z", " ");
-    ASSERT_TRUE(other.has_value());
-    char **const other_block = other->data();
-    moved = std::move(*other);
+    kavo::Fields other = kavo::split("x y z", " ");
+    ASSERT_TRUE(other);
+    char **const other_block = other.data();
+    moved = std::move(other);
     EXPECT_EQ(moved.data(), other_block);
     expect_fields(moved, {"x", "y", "z"}, "assigned");
-    EXPECT_EQ(other->data(), nullptr);
-    EXPECT_EQ(other->size(), 0u);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(other.data(), nullptr);
+    EXPECT_EQ(other.size(), 0u);
 
     // Onto itself: keeps the block and frees nothing.
     kavo::Fields &same = moved;
@@ -178,32 +284,43 @@ TEST(Fields, MovesCarryTheBlock)
     EXPECT_EQ(moved.data(), other_block);
     expect_fields(moved, {"x", "y", "z"}, "self-assigned");
 
-    // Onto a Fields that owns nothing, and back into a moved-from one.
+    // Onto a Fields that owns nothing, and back into a moved-from one; a
+    // split assigned straight onto a live Fields frees the old block.
     kavo::Fields owner;
+    EXPECT_FALSE(owner);
     EXPECT_EQ(owner.data(), nullptr);
     EXPECT_TRUE(owner.empty());
     owner = std::move(moved);
     EXPECT_EQ(owner.data(), other_block);
-    *source = std::move(owner);
-    EXPECT_EQ(source->data(), other_block);
+    source = std::move(owner);
+    EXPECT_EQ(source.data(), other_block);
     EXPECT_EQ(owner.data(), nullptr);
+    source = kavo::split("q", ";");
+    expect_fields(source, {"q"}, "split assigned");
 }
 
 TEST(Fields, ReleaseHandsTheBlockToTheCaller)
 {
     for (const char *str : {"k1=v1&k2=v2", "&&"}) {
-        std::optional<kavo::Fields> fields = kavo::split(str, "&");
-        ASSERT_TRUE(fields.has_value());
-        char **const block = fields->data();
-        const size_t count = fields->size();
-        char **released = fields->release();
+        kavo::Fields fields = kavo::split(str, "&");
+        ASSERT_TRUE(fields);
+        char **const block = fields.data();
+        const size_t count = fields.size();
+        char **released = fields.release();
         EXPECT_EQ(released, block) << str;
-        EXPECT_EQ(fields->data(), nullptr) << str;
-        EXPECT_TRUE(fields->empty()) << str;
-        EXPECT_EQ(fields->begin(), fields->end()) << str;
+        EXPECT_FALSE(fields) << str;
+        EXPECT_EQ(fields.data(), nullptr) << str;
+        EXPECT_TRUE(fields.empty()) << str;
+        EXPECT_EQ(fields.begin(), fields.end()) << str;
         EXPECT_EQ(released[count], nullptr) << str;
         free(released);  // the caller's one free; the Fields frees nothing
     }
+    // Straight from the call, for C code that keeps the table.
+    char **const released = kavo::split("a b", " ").release();
+    ASSERT_NE(released, nullptr);
+    EXPECT_STREQ(released[1], "b");
+    EXPECT_EQ(released[2], nullptr);
+    free(released);
 }
 
 // A block stored by the C function, adopted and freed by the Fields.
@@ -213,18 +330,64 @@ TEST(Fields, AdoptsABlockFromC)
     uint32_t count = 0;
     ASSERT_EQ(RIZ_TransString2Array("k1=v1&k2=v2", "&", &array, &count), 0);
     const kavo::Fields fields(array, count);
+    EXPECT_TRUE(fields);
     EXPECT_EQ(fields.data(), array);
     expect_fields(fields, {"k1=v1", "k2=v2"}, "adopted");
 }
 
-// A string without fields is a split that succeeded: an engaged optional
-// holding a block with just the null slot.
-TEST(Fields, NoFieldsIsNotAFailure)
+// A failed split owns nothing and is false; a string without fields is a
+// split that succeeded, true and empty, with a block holding just the null
+// slot. Both loop no time.
+TEST(Fields, FailureIsFalseAndNoFieldsIsTrue)
 {
-    for (const char *str : {"", ";;;"}) {
-        const std::optional<kavo::Fields> fields = kavo::split(str, ";");
-        ASSERT_TRUE(fields.has_value()) << str;
-        expect_fields(*fields, {}, str);
+    const char *const null = nullptr;
+    const struct {
+        const char *str;
+        const char *delim;
+        bool succeeds;
+    } cases[] = {
+        {"", ";", true}, {";;;", ";", true}, {"   ", " \t", true}, {"", "", true},
+        {null, ";", false}, {"a;b", null, false}, {null, null, false},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.str ? c.str : "(null)") + " by " +
+                                 (c.delim ? c.delim : "(null)");
+        const kavo::Fields fields = kavo::split(c.str, c.delim);
+        EXPECT_EQ(static_cast<bool>(fields), c.succeeds) << what;
+        EXPECT_EQ(fields.has_value(), c.succeeds) << what;
+        EXPECT_TRUE(fields.empty()) << what;
+        EXPECT_EQ(fields.begin(), fields.end()) << what;
+        if (c.succeeds) {
+            ASSERT_NE(fields.data(), nullptr) << what;
+            EXPECT_EQ(fields.data()[0], nullptr) << what;
+        } else {
+            EXPECT_EQ(fields.data(), nullptr) << what;
+        }
+        EXPECT_EQ(kavo::field_count(c.str, c.delim).has_value(), c.succeeds) << what;
+    }
+}
+
+// The iterators only read; the slot table is reordered through data(), and
+// every way of reading the fields then shows the new order. The block is
+// still freed whole (a slot freed on its own would fail the checked runs).
+TEST(Fields, SortedThroughTheTable)
+{
+    const struct {
+        const char *str;
+        std::vector<std::string> sorted;
+    } cases[] = {
+        {"pear;apple;fig;apple", {"apple", "apple", "fig", "pear"}},
+        {"b", {"b"}},
+        {";;", {}},
+        {"z;y;x;w;v;u;t;s;r;q;p", {"p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"}},
+    };
+    const auto by_bytes = [](const char *a, const char *b) { return std::strcmp(a, b) < 0; };
+    for (const auto &c : cases) {
+        kavo::Fields fields = kavo::split(c.str, ";");
+        ASSERT_TRUE(fields) << c.str;
+        std::sort(fields.data(), fields.data() + fields.size(), by_bytes);
+        EXPECT_TRUE(std::is_sorted(fields.begin(), fields.end())) << c.str;
+        expect_fields(fields, c.sorted, c.str);
     }
 }
 

@@ -34,11 +34,12 @@
 // calling thread's locale. A view is never null: an empty view, even one
 // whose data() is null, is "". When a view meets a pointer in one call the
 // pointer becomes a view, so it must not be null then. copy, field_count
-// and split have no view form: their C functions read up to a terminator,
-// which a view does not have. A heap copy made quietly on every call would
-// hide its cost, and a stack buffer would fail views longer than itself;
-// std::string(view) at the call site shows the copy (the library copies
-// the string once more itself).
+// and split refuse a view at compile time, saying to write
+// std::string(view): their C functions read up to a terminator, which a
+// view does not have. A heap copy made quietly on every call would hide its
+// cost, and a stack buffer would fail views longer than itself;
+// std::string(view) at the call site shows the copy (the library copies the
+// string once more itself).
 //
 // Editors. trim and remove_last_line_ending edit a std::string as the C
 // functions edit its c_str() and leave it holding the C string they produce:
@@ -49,13 +50,27 @@
 // an error). The std::string forms cannot fail and return nothing; the char *
 // forms return what the C function returns, status as a bool.
 //
-// Split. kavo::split answers std::optional<kavo::Fields>: the C function
-// gives no reason for a failure beyond -1 (the library logs what it can), so
-// "fields or nothing" says all there is, and a failed split stays apart from
-// a string with no fields, which is an engaged, empty Fields. Test the
-// optional before use: its value() would abort without exceptions.
+// Split. kavo::split answers a kavo::Fields, the owner of the block, and
+// the Fields tests true when the split succeeded. The C function gives no
+// reason for a failure beyond -1 (the library logs what it can), so "the
+// fields or not" says all there is: a failed split owns no block and is
+// false and empty, a string without fields is a split that succeeded, true
+// and empty. Returned by value, the Fields lives as long as the loop in
+// `for (std::string_view f : kavo::split(line, ":"))`. A named Fields also
+// answers *fields, fields->, value() and has_value(), so that code written
+// for an optional result reads the same. On the temporary a call returns,
+// those and begin(), end(), operator[] and data() are deleted: whatever
+// they gave would point into a block freed at the end of the statement.
+//
+// Needs C++17 (std::string_view, std::optional, inline variables); C and
+// older C++ use zure_string.h.
 #ifndef ZURE_STRING_HPP
 #define ZURE_STRING_HPP
+
+// MSVC keeps __cplusplus at 199711L unless /Zc:__cplusplus is given.
+#if defined(_MSVC_LANG) ? _MSVC_LANG < 201703L : __cplusplus < 201703L
+#error "zure_string.hpp needs C++17 or later (-std=c++17); from C or older C++ include zure_string.h"
+#else
 
 #include <cctype>
 #include <cstddef>
@@ -91,6 +106,23 @@ inline const char *c_str(const std::string &str) noexcept
 // is not: its constructor of std::string is explicit.
 template <typename... Strings>
 using if_c_strings = std::void_t<decltype(c_str(std::declval<const Strings &>()))...>;
+
+template <typename String, typename = void>
+constexpr bool is_c_string = false;
+template <typename String>
+constexpr bool is_c_string<String, if_c_strings<String>> = true;
+
+// Well-formed when every type reads as a view and one of them is not a C
+// string: the calls copy, field_count and split refuse with a message,
+// rather than leave the reader a failed overload set to decode.
+template <typename... Strings>
+using if_view_among =
+    std::enable_if_t<(std::is_convertible_v<const Strings &, std::string_view> && ...) &&
+                     !(is_c_string<Strings> && ...)>;
+
+// False, but only once the template it appears in is instantiated.
+template <typename...>
+constexpr bool always_false = false;
 
 // The bytes a C function sees of a view: those before its first NUL.
 inline std::string_view before_nul(std::string_view view) noexcept
@@ -294,6 +326,15 @@ static_assert(sizeof(std::unique_ptr<char, free_deleter>) == sizeof(char *),
     return copy(str.c_str());
 }
 
+template <typename View, typename = detail::if_view_among<View>>
+std::unique_ptr<char, free_deleter> copy(const View &) noexcept
+{
+    static_assert(detail::always_false<View>,
+                  "kavo::copy takes no std::string_view, which has no terminator: write "
+                  "kavo::copy(std::string(view))");
+    return nullptr;
+}
+
 template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
 [[nodiscard]] std::optional<uint32_t> field_count(const Str &str, const Delim &delim) noexcept
 {
@@ -303,14 +344,32 @@ template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Del
     return count;
 }
 
+template <typename Str, typename Delim, typename = detail::if_view_among<Str, Delim>,
+          typename = void>
+std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
+{
+    static_assert(detail::always_false<Str, Delim>,
+                  "kavo::field_count takes no std::string_view, which has no terminator: write "
+                  "kavo::field_count(std::string(view), delim)");
+    return std::nullopt;
+}
+
 // The fields of one split: owns the block of RIZ_TransString2Array and frees
 // it once, with free, when destroyed. Move-only. A Fields that owns no block
-// (default-constructed, moved from, or released) is empty and its data() is
-// null; a split without fields owns a block holding just the null slot.
+// (a failed split, default-constructed, moved from, or released) is false
+// and empty, and its data() is null; a split without fields owns a block
+// holding just the null slot, and is true and empty.
+//
+// Every accessor that hands out a view, an iterator, the table or a
+// reference to the Fields is deleted on an rvalue: from the temporary a call
+// returns, it would point into a block freed at the end of the statement. A range-for over the temporary is
+// sound, as the loop binds it to a reference that lives as long as the loop
+// and calls begin() and end() on that.
 class Fields {
 public:
     // Random access over the fields; each one read is a view of its bytes,
-    // measured (strlen) when read.
+    // measured (strlen) when read. Read-only: the slot table is reordered
+    // through data().
     class const_iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
@@ -433,18 +492,40 @@ public:
 
     ~Fields() { std::free(block_); }
 
+    // True when the Fields owns a block: the split succeeded, with or
+    // without fields.
+    explicit operator bool() const noexcept { return block_ != nullptr; }
+    bool has_value() const noexcept { return block_ != nullptr; }
+
     std::size_t size() const noexcept { return count_; }
     bool empty() const noexcept { return count_ == 0; }
 
     // Field i, for i < size().
-    std::string_view operator[](std::size_t i) const noexcept { return block_[i]; }
+    std::string_view operator[](std::size_t i) const & noexcept { return block_[i]; }
+    std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
 
-    const_iterator begin() const noexcept { return const_iterator(block_); }
-    const_iterator end() const noexcept { return const_iterator(block_ + count_); }
+    const_iterator begin() const & noexcept { return const_iterator(block_); }
+    const_iterator end() const & noexcept { return const_iterator(block_ + count_); }
+    const_iterator begin() const && = delete;  // name the Fields first
+    const_iterator end() const && = delete;    // name the Fields first
 
     // The null-terminated table of size() fields, for C code; the Fields
-    // keeps it. Null when the Fields owns no block.
-    char **data() const noexcept { return block_; }
+    // keeps it. Null when the Fields owns no block. Reordering its slots
+    // (std::sort on data() to data() + size()) reorders the fields.
+    char **data() const & noexcept { return block_; }
+    char **data() const && = delete;  // release() hands the block over
+
+    // The Fields itself, for code that treats the split as an optional
+    // result. A failed split reads as no fields: value() does not abort.
+    Fields &operator*() & noexcept { return *this; }
+    const Fields &operator*() const & noexcept { return *this; }
+    Fields *operator->() & noexcept { return this; }
+    const Fields *operator->() const & noexcept { return this; }
+    Fields &value() & noexcept { return *this; }
+    const Fields &value() const & noexcept { return *this; }
+    const Fields &operator*() const && = delete;   // for (f : kavo::split(s, d)) needs no *
+    const Fields *operator->() const && = delete;  // name the Fields first
+    const Fields &value() const && = delete;       // for (f : kavo::split(s, d)) needs no .value()
 
     // Hands the block to the caller, who frees it with one free(); the
     // Fields is left empty and frees nothing.
@@ -459,16 +540,28 @@ private:
     uint32_t count_ = 0;
 };
 
+// False and empty when the C function fails; see Fields.
 template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
-[[nodiscard]] std::optional<Fields> split(const Str &str, const Delim &delim) noexcept
+[[nodiscard]] Fields split(const Str &str, const Delim &delim) noexcept
 {
     char **block;  // both written by the call on success only
     uint32_t count;
     if (RIZ_TransString2Array(detail::c_str(str), detail::c_str(delim), &block, &count) != 0)
-        return std::nullopt;
+        return Fields();
     return Fields(block, count);
+}
+
+template <typename Str, typename Delim, typename = detail::if_view_among<Str, Delim>,
+          typename = void>
+Fields split(const Str &, const Delim &) noexcept
+{
+    static_assert(detail::always_false<Str, Delim>,
+                  "kavo::split takes no std::string_view, which has no terminator: write "
+                  "kavo::split(std::string(view), delim)");
+    return Fields();
 }
 
 }  // namespace kavo
 
+#endif  // C++17
 #endif  // ZURE_STRING_HPP
