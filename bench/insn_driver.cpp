@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +48,10 @@ void add_split_cases(std::vector<Case> &cases, const SplitInput &input)
                      }});
     // The same split through the C++ layer: the Fields frees the block.
     cases.push_back({"split/cxx" + suffix, [=] {
-                         const std::optional<kavo::Fields> fields = kavo::split(text, delim);
+                         const kavo::Fields fields = kavo::split(text, delim);
                          if (!fields)
                              abort();
-                         keep(fields->data());
+                         keep(fields.data());
                      }});
     cases.push_back({"split/glib" + suffix, [=] {
                          gchar **fields = g_strsplit_set(text, delim, -1);

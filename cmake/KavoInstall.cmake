@@ -67,15 +67,28 @@ else()
   set(KAVO_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
 # Callers use only libkavo_string's own functions: the platform libraries
-# are needed for static links alone.
-foreach(pc "kavo_string|development|String tests, editors, copy and split for C|zodade kavo_log"
-           "zodade|zodade_development|Bounded memory and string functions|"
-           "kavo_log|kavo_log_development|Log functions writing to syslog|")
+# are needed for static links alone. kavo_string-static.pc links
+# libkavo_string.a by its path, which -l cannot ask for while the .so lies
+# beside it, and the platform libraries shared, as on the device.
+set(KAVO_PC_LIBS_kavo_string "-L\${libdir} -lkavo_string")
+set(KAVO_PC_LIBS_kavo_string-static "\${libdir}/libkavo_string.a")
+set(KAVO_PC_LIBS_zodade "-L\${libdir} -lzodade")
+set(KAVO_PC_LIBS_kavo_log "-L\${libdir} -lkavo_log")
+set(pc_files "kavo_string|development|String tests, editors, copy and split for C||zodade kavo_log"
+             "zodade|zodade_development|Bounded memory and string functions||"
+             "kavo_log|kavo_log_development|Log functions writing to syslog||")
+if(KAVO_STATIC)
+  list(APPEND pc_files
+    "kavo_string-static|development|String tests, editors, copy and split for C, linked statically|zodade kavo_log|")
+endif()
+foreach(pc ${pc_files})
   string(REPLACE "|" ";" pc "${pc}")
   list(GET pc 0 KAVO_PC_NAME)
   list(GET pc 1 component)
   list(GET pc 2 KAVO_PC_DESCRIPTION)
-  list(GET pc 3 KAVO_PC_REQUIRES_PRIVATE)
+  list(GET pc 3 KAVO_PC_REQUIRES)
+  list(GET pc 4 KAVO_PC_REQUIRES_PRIVATE)
+  set(KAVO_PC_LIBS "${KAVO_PC_LIBS_${KAVO_PC_NAME}}")
   configure_file(cmake/pkgconfig.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${KAVO_PC_NAME}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${KAVO_PC_NAME}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
@@ -172,12 +185,16 @@ foreach(page ${man_standins})
     COMPONENT ${page}_development)
 endforeach()
 
-# Every package carries the licence and the changelog under its own name.
-set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
-kavo_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${changelog_gz})
-add_custom_target(kavo_changelog ALL DEPENDS ${changelog_gz})
+# Every package carries, under its own name, the licence, the project's
+# changelog (CHANGELOG.md) as changelog.gz and the packages' own as
+# changelog.Debian.gz: the packages have a Debian revision of their own.
+set(changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+set(debian_changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
+kavo_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${changelog_gz})
+kavo_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${debian_changelog_gz})
+add_custom_target(kavo_changelog ALL DEPENDS ${changelog_gz} ${debian_changelog_gz})
 foreach(component ${KAVO_COMPONENTS})
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${changelog_gz}
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${changelog_gz} ${debian_changelog_gz}
     DESTINATION ${KAVO_DOC_ROOT}/${KAVO_PACKAGE_${component}}
     COMPONENT ${component})
 endforeach()

@@ -30,6 +30,10 @@ set(CPACK_PACKAGE_NAME kavo-string)
 set(CPACK_PACKAGE_VENDOR "Kavo systems")
 set(CPACK_PACKAGE_CONTACT "${KAVO_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The packages' own revision (cmake/debian/changelog): the project's
+# changelog ships beside theirs, which a native version would not allow.
+set(KAVO_DEBIAN_REVISION 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KAVO_DEBIAN_REVISION})
 # Each package's own description below gives its synopsis.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -60,7 +64,7 @@ if(DEFINED KAVO_LIBC_VERSION_${KAVO_DEB_ARCHITECTURE})
 else()
   set(libc "libc6 (>= 2.14)")
 endif()
-set(version "(= ${PROJECT_VERSION})")
+set(version "(= ${PROJECT_VERSION}-${KAVO_DEBIAN_REVISION})")
 
 set(description_runtime
   "string tests, in-place editors, copy and split for C\n\

@@ -732,10 +732,11 @@ void plan_failure(const LayerFailure &failure)
     recorder.fail_copies = failure.copies;
 }
 
-// The C++ layer over the C functions' failures: a failed split is an empty
-// optional with nothing left allocated, a failed copy a null pointer and a
-// failed count no count. For the split, allocations 0 working copy, 1 count
-// copy, 2 block; copies 0 working copy, 1 count copy, 2 the first field.
+// The C++ layer over the C functions' failures: a failed split is a Fields
+// that owns no block, with nothing left allocated, a failed copy a null
+// pointer and a failed count no count. For the split, allocations 0 working
+// copy, 1 count copy, 2 block; copies 0 working copy, 1 count copy, 2 the
+// first field.
 TEST_F(FaultInjection, CxxLayerAnswersFailuresAndLeaksNothing)
 {
     const LayerFailure split_failures[] = {
@@ -748,9 +749,10 @@ TEST_F(FaultInjection, CxxLayerAnswersFailuresAndLeaksNothing)
     for (const LayerFailure &f : split_failures) {
         plan_failure(f);
         arm();
-        std::optional<kavo::Fields> fields = kavo::split(str, delim);
+        const kavo::Fields fields = kavo::split(str, delim);
         disarm();
-        EXPECT_FALSE(fields.has_value()) << f.what;
+        EXPECT_FALSE(fields) << f.what;
+        EXPECT_EQ(fields.data(), nullptr) << f.what;
         EXPECT_EQ(recorder.live_count, 0u) << "leak: " << f.what;
     }
 

@@ -16,11 +16,15 @@
 #  - libkavo_string.a linked into a C program by the C compiler;
 #  - man -w finds a page for every function name, zure_string and the
 #    stand-ins, from the -dev packages;
-#  - with a toolchain file, the README's cross builds: the host's and the
-#    target's packages installed side by side into one multiarch dpkg root,
-#    consumers built against it through pkg-config and through a minimal
-#    toolchain file, and against unpacked packages; none carries a run path
-#    into this machine.
+#  - libkavo_string.a defines the eleven functions and nothing else;
+#  - every package ships the project's changelog beside its own;
+#  - with a toolchain file, the host's and the target's packages installed
+#    side by side into one multiarch dpkg root;
+#  - the README's recipes, run from its own text: installing with apt and
+#    building and running its programs, through pkg-config (shared and
+#    static) and CMake, natively and cross, against the installed packages,
+#    a scratch dpkg root and unpacked packages; no program for the device
+#    carries a run path into this machine.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR DEB_ARCH [TOOLCHAIN_FILE]
 # The toolchain file names the target's GNU triple (KAVO_TARGET_TRIPLE).
 set -euo pipefail
@@ -183,6 +187,14 @@ done
 for package in libkavo-string libzodade-standin libkavo-log-standin; do
   [ -f "$(deb "$package-dbgsym" ddeb)" ] || fail "no $package-dbgsym package"
 done
+# libkavo_string.a offers the eleven functions and nothing else to the
+# programs it is linked into.
+nm_tool=nm
+[ -z "$toolchain" ] || nm_tool=$triple-nm
+archive_symbols=$($nm_tool -g --defined-only "$work/all/usr/lib/$multiarch/libkavo_string.a" |
+                  awk 'NF == 3 { print $3 }' | sort)
+[ "$archive_symbols" = "$(sort <<<"$functions")" ] ||
+  fail "libkavo_string.a defines: $(echo $archive_symbols)"
 field() { dpkg-deb -f "$(deb "$1" deb)" "$2"; }
 version=$(field libkavo-string Version)
 
@@ -204,8 +216,16 @@ for file in usr/include/zure_string.h usr/include/zure_string.hpp usr/lib/$multi
             usr/lib/$multiarch/pkgconfig/kavo_string.pc \
             usr/lib/$multiarch/cmake/kavo_string/kavo_stringConfig.cmake \
             usr/share/man/man3/kavo_string.3.gz usr/share/man/man3/kavo_string++.3.gz \
-            usr/share/doc/libkavo-string-dev/examples/demo.c; do
+            usr/share/doc/libkavo-string-dev/examples/demo.c \
+            usr/share/doc/libkavo-string-dev/changelog.gz \
+            usr/share/doc/libkavo-string-dev/changelog.Debian.gz; do
   grep -qx "./$file" <<<"$dev_files" || fail "libkavo-string-dev lacks $file"
+done
+# The project's changelog, as it stands in the source, beside the packages'.
+for package in $packages; do
+  cmp -s <(gzip -dc "$work/all/usr/share/doc/$package/changelog.gz") "$source_dir/CHANGELOG.md" ||
+    fail "$package does not ship CHANGELOG.md as changelog.gz"
+  [ -f "$work/all/usr/share/doc/$package/changelog.Debian.gz" ] || fail "$package has no changelog.Debian.gz"
 done
 grep -Eq 'zodade|kavo_log' <<<"$runtime_files$dev_files" &&
   fail "libkavo-string or its -dev package holds a platform library's file"
@@ -353,55 +373,98 @@ if [ -n "$toolchain" ]; then
     done
   done
 
-  echo "--- $deb_arch consumers against the multiarch root"
-  root_libdir=$root/usr/lib/$multiarch
-  # pkg-config, searching the target's directory alone.
-  flags=$(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --cflags --libs kavo_string) ||
-    fail "pkg-config finds no kavo_string for $deb_arch in the multiarch root"
-  # shellcheck disable=SC2086
-  $cc -std=c99 -o "$work/multiarch-pc" "$source_dir/tests/consumer/consumer.c" $flags ||
-    fail "pkg-config consumer against the multiarch root"
-  static_dir=$(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --variable=libdir kavo_string) || true
-  # shellcheck disable=SC2046
-  $cc -std=c99 -o "$work/multiarch-static" "$source_dir/tests/consumer/consumer.c" \
-      $(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --cflags kavo_string) \
-      "$static_dir/libkavo_string.a" \
-      $(PKG_CONFIG_LIBDIR=$root_libdir/pkgconfig pkg-config --libs zodade kavo_log) ||
-    fail "static consumer against the multiarch root"
-  # The README's minimal toolchain file, the multiarch root as the target's.
-  cat >"$work/minimal-toolchain.cmake" <<TOOLCHAIN
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR $processor)
-set(CMAKE_C_COMPILER $triple-gcc)
-set(CMAKE_CXX_COMPILER $triple-g++)
-set(CMAKE_SKIP_BUILD_RPATH ON)
-TOOLCHAIN
-  cmake -S "$source_dir/tests/consumer" -B "$work/multiarch-cmake" \
-        -DCMAKE_TOOLCHAIN_FILE="$work/minimal-toolchain.cmake" -DCMAKE_FIND_ROOT_PATH="$root" >/dev/null &&
-    cmake --build "$work/multiarch-cmake" >/dev/null || fail "CMake consumer against the multiarch root"
-
-  echo "--- cross build of a consumer against the unpacked packages (README)"
-  sysroot=$work/sysroot
-  for package in libkavo-string libkavo-string-dev libzodade-standin libkavo-log-standin; do
-    dpkg-deb -x "$(deb "$package" deb)" "$sysroot"
-  done
-  cmake -S "$source_dir/tests/consumer" -B "$work/cross-consumer" \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$sysroot" \
-        -DCMAKE_SKIP_BUILD_RPATH=ON >/dev/null &&
-    cmake --build "$work/cross-consumer" >/dev/null || fail "cross consumer from the README"
-
-  # Programs for the device: run from the target's library directory, with
-  # no run path into this machine.
-  for pair in "$work/multiarch-pc|$root_libdir" "$work/multiarch-static|$root_libdir" \
-              "$work/multiarch-cmake/consumer|$root_libdir" \
-              "$work/cross-consumer/consumer|$sysroot/usr/lib/$multiarch"; do
-    program=${pair%%|*} library_dir=${pair#*|}
-    [ -f "$program" ] || continue
-    [ -z "$(run_paths "$program")" ] || fail "$program has the run path $(run_paths "$program")"
-    LD_LIBRARY_PATH=$library_dir "${run[@]}" "$program" >/dev/null || fail "$program"
-  done
-  [ ! -f "$work/multiarch-static" ] || expect_static_link "$work/multiarch-static"
 fi
+
+echo "--- the README's recipes, as written"
+# Each block of the README that follows a line "<!-- recipe: ARCHES -->" is
+# run by bash, in a folder of its own laid out as the README's reader has it:
+# the build folders under build/, cmake/, and the README's own programs and
+# CMake project in app/. The cross recipes are written for armhf; arm64 runs
+# them with its names. A recipe marked "installs" installs the packages into
+# this machine with apt: it runs only as root on a machine that has none of
+# them yet, and the packages are purged afterwards.
+readme=$source_dir/README.md
+# readme_block HEADER: the fenced block after the line HEADER.
+readme_block() {
+  awk -v header="$1" '$0 == header { found = 1; next }
+                      found == 1 && /^```/ { found = 2; next }
+                      found == 2 && /^```/ { exit }
+                      found == 2 { print }' "$readme"
+}
+for_arm64() {
+  sed -e 's/arm-linux-gnueabihf/aarch64-linux-gnu/g' -e 's/armhf/arm64/g' \
+      -e 's/qemu-arm /qemu-aarch64 /g' -e 's/CMAKE_SYSTEM_PROCESSOR arm)/CMAKE_SYSTEM_PROCESSOR aarch64)/'
+}
+case $deb_arch in amd64) preset_dir=host ;; *) preset_dir=$deb_arch ;; esac
+installed_here=()
+purge_installed() {
+  [ ${#installed_here[@]} -eq 0 ] ||
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed_here[@]}" >/dev/null 2>&1 || true
+}
+trap 'purge_installed; rm -rf "$work"' EXIT
+may_install=yes
+if [ "$(id -u)" -ne 0 ]; then
+  may_install="no: not root"
+elif dpkg-query -W -f='${Status}\n' $packages 2>/dev/null | grep -q "install ok installed"; then
+  may_install="no: the machine has some of the packages installed already"
+fi
+cat >"$work/apt.conf" <<'APT'
+APT::Get::Assume-Yes "true";
+DPkg::Lock::Timeout "300";
+quiet "1";
+APT
+recipe_count=0
+while read -r header; do
+  spec=${header#<!-- recipe: }
+  spec=${spec% -->}
+  arches=${spec%%,*}
+  case " $arches " in *" $deb_arch "*) ;; *) continue ;; esac
+  recipe_count=$((recipe_count + 1))
+  text=$(readme_block "$header")
+  first_arch=${arches%% *}
+  [ "$deb_arch" = arm64 ] && [ "$first_arch" = armhf ] && text=$(for_arm64 <<<"$text")
+  case $spec in
+    *installs*)
+      if [ "$may_install" != yes ]; then
+        echo "skipped recipe $recipe_count ($spec): it installs packages, and may $may_install"
+        continue
+      fi
+      [ ${#installed_here[@]} -gt 0 ] ||
+        for package in $packages; do installed_here+=("$package:$deb_arch"); done ;;
+  esac
+  dir=$work/recipe-$recipe_count
+  mkdir -p "$dir/build" "$dir/app"
+  ln -s "$source_dir/cmake" "$dir/cmake"
+  ln -s "$build_dir" "$dir/build/$preset_dir"
+  [ -z "$toolchain" ] || ln -s "$native" "$dir/build/host"
+  for file in app/app.c app/app.cpp app/CMakeLists.txt; do
+    readme_block "<!-- file: $file -->" >"$dir/$file"
+  done
+  toolchain_text=$(readme_block "<!-- file: armhf.cmake -->")
+  [ "$deb_arch" = arm64 ] && toolchain_text=$(for_arm64 <<<"$toolchain_text")
+  printf '%s\n' "$toolchain_text" >"$dir/$deb_arch.cmake"
+  echo "recipe $recipe_count ($spec):"
+  sed 's/^/  | /' <<<"$text"
+  if ! (cd "$dir" && APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive \
+          bash -euo pipefail <<<"$text") >"$dir.log" 2>&1; then
+    tail -n 30 "$dir.log"
+    fail "the README's recipe $recipe_count for $deb_arch ($spec)"
+    continue
+  fi
+  # Programs for the device carry no run path into this machine; the
+  # static ones need neither libkavo_string.so nor a C++ runtime.
+  for program in "$dir"/app-c "$dir"/app-cxx "$dir"/app-static "$dir"/build-app/app \
+                 "$dir"/build-app/app++ "$dir"/build-app/app-static; do
+    [ -f "$program" ] || continue
+    if [ -n "$toolchain" ] && [ -n "$(run_paths "$program")" ]; then
+      fail "$program has the run path $(run_paths "$program")"
+    fi
+    case $program in *-static) expect_static_link "$program" ;; esac
+  done
+done < <(grep '^<!-- recipe: .* -->$' "$readme")
+[ $recipe_count -gt 0 ] || fail "the README has no recipe for $deb_arch"
+purge_installed
+installed_here=()
 
 [ $failures -eq 0 ] && echo "packaging ok ($deb_arch)"
 exit $((failures > 0))
