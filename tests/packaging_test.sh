@@ -415,18 +415,18 @@ quiet "1";
 APT
 recipe_count=0
 while read -r header; do
-  spec=${header#<!-- recipe: }
-  spec=${spec% -->}
-  arches=${spec%%,*}
+  marking=${header#<!-- recipe: }
+  marking=${marking% -->}
+  arches=${marking%%,*}
   case " $arches " in *" $deb_arch "*) ;; *) continue ;; esac
   recipe_count=$((recipe_count + 1))
   text=$(readme_block "$header")
   first_arch=${arches%% *}
   [ "$deb_arch" = arm64 ] && [ "$first_arch" = armhf ] && text=$(for_arm64 <<<"$text")
-  case $spec in
+  case $marking in
     *installs*)
       if [ "$may_install" != yes ]; then
-        echo "skipped recipe $recipe_count ($spec): it installs packages, and may $may_install"
+        echo "skipped recipe $recipe_count ($marking): it installs packages, and may $may_install"
         continue
       fi
       [ ${#installed_here[@]} -gt 0 ] ||
@@ -443,12 +443,12 @@ while read -r header; do
   toolchain_text=$(readme_block "<!-- file: armhf.cmake -->")
   [ "$deb_arch" = arm64 ] && toolchain_text=$(for_arm64 <<<"$toolchain_text")
   printf '%s\n' "$toolchain_text" >"$dir/$deb_arch.cmake"
-  echo "recipe $recipe_count ($spec):"
+  echo "recipe $recipe_count ($marking):"
   sed 's/^/  | /' <<<"$text"
   if ! (cd "$dir" && APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive \
           bash -euo pipefail <<<"$text") >"$dir.log" 2>&1; then
     tail -n 30 "$dir.log"
-    fail "the README's recipe $recipe_count for $deb_arch ($spec)"
+    fail "the README's recipe $recipe_count for $deb_arch ($marking)"
     continue
   fi
   # Programs for the device carry no run path into this machine; the
