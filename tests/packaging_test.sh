@@ -404,9 +404,9 @@ purge_installed() {
 trap 'purge_installed; rm -rf "$work"' EXIT
 may_install=yes
 if [ "$(id -u)" -ne 0 ]; then
-  may_install="no: not root"
+  may_install="not root"
 elif dpkg-query -W -f='${Status}\n' $packages 2>/dev/null | grep -q "install ok installed"; then
-  may_install="no: the machine has some of the packages installed already"
+  may_install="the machine has some of the packages installed already"
 fi
 cat >"$work/apt.conf" <<'APT'
 APT::Get::Assume-Yes "true";
@@ -426,7 +426,7 @@ while read -r header; do
   case $marking in
     *installs*)
       if [ "$may_install" != yes ]; then
-        echo "skipped recipe $recipe_count ($marking): it installs packages, and may $may_install"
+        echo "skipped recipe $recipe_count ($marking): it installs packages, and here $may_install"
         continue
       fi
       [ ${#installed_here[@]} -gt 0 ] ||
