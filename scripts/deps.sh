@@ -49,6 +49,9 @@ for job in "$@"; do
                  valgrind cppcheck libbenchmark-dev
                  "libglib2.0-dev:$host_arch" pkg-config man-db groff-base python3
                  lintian abigail-tools
+                 # The benchmark stages draw their charts with it
+                 # (bench/charts.py).
+                 python3-matplotlib
                  # GLib for armhf and arm64: the instruction counts compare
                  # against it.
                  libglib2.0-dev:armhf libglib2.0-dev:arm64

@@ -53,7 +53,10 @@ memcheck() {
 
 bench_smoke() {
   # Builds the benchmarks and runs each once, briefly: they must keep
-  # working, but their times are not judged here (bench/ratios.py).
+  # working, but their times are not judged here: bench/ratios.py exits 0
+  # when a target is missed, and its table (build/bench/ratios.txt) and chart
+  # (build/bench/charts) are only for a look. A table that the chart cannot
+  # read fails the stage, since bench/charts.py would then draw nothing.
   # Google Benchmark 1.8 and later take the time with its unit and warn
   # about a bare number; 1.7 (Debian 12) reads a bare number of seconds only.
   local min_time=0.001 version
@@ -63,7 +66,9 @@ bench_smoke() {
   fi
   cmake --preset bench >/dev/null && cmake --build --preset bench -j "$jobs" &&
     build/bench/bench/string_bench --benchmark_min_time=$min_time >/dev/null &&
-    build/bench/bench/split_peak_bytes >/dev/null
+    build/bench/bench/split_peak_bytes >/dev/null &&
+    bench/ratios.py build/bench --benchmark_min_time=$min_time >build/bench/ratios.txt &&
+    bench/charts.py --out build/bench/charts --ratios build/bench/ratios.txt
 }
 
 arm_counts() {
@@ -77,8 +82,13 @@ arm_counts() {
       { skip "$qemu $("$qemu" --version | sed -n '1s/.*version \([^ ]*\).*/\1/p') has no plugin support"; return; }
   done
   cmake --preset armhf-bench >/dev/null && cmake --build --preset armhf-bench -j "$jobs" &&
-    cmake --preset arm64-bench >/dev/null && cmake --build --preset arm64-bench -j "$jobs" &&
-    bench/arm_counts.py --check
+    cmake --preset arm64-bench >/dev/null && cmake --build --preset arm64-bench -j "$jobs" ||
+    return
+  local status=0
+  bench/arm_counts.py --check | tee build/arm_counts.txt || status=$?
+  # Charts of a failed check too: they show which ratios fell.
+  bench/charts.py --out build/charts --counts build/arm_counts.txt || return
+  return $status
 }
 
 stage "host suite" suite host
