@@ -32,6 +32,11 @@ inline std::string fields_text(size_t total, size_t field_bytes, const char *del
     return text;
 }
 
+// The six whitespace bytes of the C locale, and sixteen separators of
+// common formats, in eleven runs of consecutive values.
+constexpr const char kWhitespace[] = " \t\n\v\f\r";
+constexpr const char kSixteenSeparators[] = " \t,;:|/\\=&?#!@*+";
+
 inline std::vector<SplitInput> split_inputs()
 {
     constexpr size_t MiB = 1u << 20;
@@ -40,6 +45,8 @@ inline std::vector<SplitInput> split_inputs()
         {"1MiB_8B_fields", fields_text(MiB, 8, ";"), ";"},
         {"1MiB_64B_fields", fields_text(MiB, 64, ";"), ";"},
         {"1MiB_8B_fields_set", fields_text(MiB, 8, " ,"), " ,"},
+        {"1MiB_8B_fields_space", fields_text(MiB, 8, kWhitespace), kWhitespace},
+        {"1MiB_8B_fields_set16", fields_text(MiB, 8, kSixteenSeparators), kSixteenSeparators},
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,26 @@ int main(int argc, char **argv)
         if (!kavo_scan::engine_runs_here(engine))
             continue;
         const std::string prefix = std::string("engine/") + kavo_scan::engine_name(engine);
-        cases.push_back({prefix + "/count", [=] {
-                             keep(with_engine(engine, [&](auto pass) {
-                                 return pass.count_fields(long_text, long_length, ';');
-                             }));
-                         }});
+        // The count with each set of the 1 MiB inputs of 8-byte fields, by
+        // the method the engine takes for it.
+        for (const auto &input : inputs) {
+            if (strncmp(input.name, "1MiB_8B_fields", 14) != 0)
+                continue;
+            const auto members = std::make_shared<const kavo_scan::DelimiterBytes>(input.delimiters);
+            const kavo_scan::SetMethod method = kavo_scan::set_method(engine, *members);
+            const char *text = input.text.c_str();
+            const size_t length = input.text.size();
+            cases.push_back({prefix + "/count/" + input.name, [=] {
+                                 keep(kavo_scan::with_set(engine, method, *members, [&](auto pass, const auto &set) {
+                                     return pass.count_fields(text, length, set);
+                                 }));
+                             }});
+        }
         cases.push_back({prefix + "/cut", [=, &scratch] {
                              memcpy(scratch.data(), long_text, long_length + 1);
-                             with_engine(engine, [&](auto pass) { pass.cut(scratch.data(), long_length, ';'); });
+                             with_engine(engine, [&](auto pass) {
+                                 pass.cut(scratch.data(), long_length, kavo_scan::OneByte{';'});
+                             });
                              keep(scratch.data());
                          }});
         cases.push_back({prefix + "/upper", [=, &scratch] {

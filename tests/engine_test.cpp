@@ -19,9 +19,12 @@
 namespace {
 
 using kavo_scan::BytesEngine;
+using kavo_scan::DelimiterBytes;
 using kavo_scan::Engine;
 using kavo_scan::engine_name;
+using kavo_scan::SetMethod;
 using kavo_scan::with_engine;
+using kavo_scan::with_set;
 
 std::vector<Engine> runnable_engines()
 {
@@ -32,39 +35,113 @@ std::vector<Engine> runnable_engines()
     return engines;
 }
 
-// Contents of a string of one delimiter byte, by position.
+// The delimiter sets the engines are checked on: one byte (printable, and
+// negative as a signed char), and sets of 2, 3, 4, 5, 8, 16, 17 and 255
+// distinct bytes that take each method: few and many runs of consecutive
+// values, members at and above 0x80, the empty set.
+struct SetCase {
+    const char *name;
+    std::string delim;
+};
+
+std::string all_bytes_from(unsigned first, unsigned last)
+{
+    std::string bytes;
+    for (unsigned byte = first; byte <= last; ++byte)
+        bytes += static_cast<char>(byte);
+    return bytes;
+}
+
+const std::vector<SetCase> &set_cases()
+{
+    static const std::vector<SetCase> cases = {
+        {"one byte ;", ";"},
+        {"one byte 0xff", "\xff"},
+        {"2: space comma", " ,"},
+        {"3: high members", "\x80\xff;"},
+        {"4: three runs", "\t\n\r "},
+        {"5: four runs", ",;:|="},
+        {"6: whitespace", " \t\n\v\f\r"},
+        {"10: digits, one run", "0123456789"},
+        {"8: scattered", "\x01\x03\x05\x07\x80\x82\xfe\x7f"},
+        {"16: punctuation and high", "!#%&*+-/:;<>?@\x9f\xe0"},
+        {"17: more than listed", "!#%&*+-/:;<>?@\x9f\xe0\xf1"},
+        {"255: every byte", all_bytes_from(1, 255)},
+        {"0: empty", ""},
+    };
+    return cases;
+}
+
+// The set's members, the other bytes that may stand in a string, and the
+// other bytes one bit away from a member.
+struct SetBytes {
+    std::vector<char> members;
+    std::vector<char> others;
+    std::vector<char> near_misses;
+    unsigned char table[256] = {};
+
+    explicit SetBytes(const std::string &delim)
+    {
+        for (const char byte : delim)
+            table[static_cast<unsigned char>(byte)] = 1;
+        for (unsigned byte = 1; byte < 256; ++byte)
+            (table[byte] != 0 ? members : others).push_back(static_cast<char>(byte));
+        for (const char member : members)
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                const auto near = static_cast<unsigned char>(static_cast<unsigned char>(member) ^ (1u << bit));
+                if (near != 0 && table[near] == 0)
+                    near_misses.push_back(static_cast<char>(near));
+            }
+        if (near_misses.empty())
+            near_misses = others.empty() ? members : others;
+        if (members.empty())
+            members = others;
+        if (others.empty())
+            others = members;
+    }
+};
+
+// Contents of a string, by position.
 enum class Contents { kAllDelimiters, kNoDelimiters, kAlternating, kHighBytes, kMixed };
 constexpr Contents kAllContents[] = {Contents::kAllDelimiters, Contents::kNoDelimiters,
                                      Contents::kAlternating, Contents::kHighBytes,
                                      Contents::kMixed};
-// A printable delimiter, and one that is negative as a signed char.
-constexpr char kDelimiters[] = {';', '\xff'};
 
-std::string make_text(Contents contents, size_t length, char delimiter)
+std::string make_text(Contents contents, size_t length, const SetBytes &set)
 {
     std::string text(length, 'x');
     std::minstd_rand draws(7);  // the same mix on every run
+    const auto pick = [](const std::vector<char> &from, size_t at) { return from[at % from.size()]; };
     for (size_t i = 0; i < length; ++i) {
         char &byte = text[i];
         switch (contents) {
         case Contents::kAllDelimiters:
-            byte = delimiter;
+            byte = pick(set.members, i);
             break;
         case Contents::kNoDelimiters:
-            byte = static_cast<char>('a' + i % 26);
+            byte = pick(set.others, i * 7);
             break;
         case Contents::kAlternating:
-            byte = i % 2 == 0 ? 'x' : delimiter;
+            byte = i % 2 == 0 ? pick(set.others, i) : pick(set.members, i);
             break;
         case Contents::kHighBytes:
             byte = static_cast<char>(0x80 | ((i * 37) & 0x7f));
             break;
         case Contents::kMixed: {
-            // The bytes around the a-z range, the delimiter and both ends
-            // of the high half, in runs and alone.
+            // Members, bytes one bit away from one, and the bytes around
+            // the a-z range and both ends of the high half, in runs and alone.
             static constexpr char kPool[] = {'`', 'a', 'z', '{', 'A', '@', '\x80', '\xff', '\xe1', ';'};
             const auto draw = static_cast<size_t>(draws());
-            byte = draw % 3 == 0 ? delimiter : kPool[(draw / 3) % sizeof kPool];
+            switch (draw % 3) {
+            case 0:
+                byte = pick(set.members, draw / 3);
+                break;
+            case 1:
+                byte = pick(set.near_misses, draw / 3);
+                break;
+            default:
+                byte = kPool[(draw / 3) % sizeof kPool];
+            }
             break;
         }
         }
@@ -72,46 +149,44 @@ std::string make_text(Contents contents, size_t length, char delimiter)
     return text;
 }
 
-std::string describe(Engine engine, Contents contents, size_t length, size_t offset, char delimiter)
+std::string describe(Engine engine, const SetCase &set, Contents contents, size_t length, size_t offset)
 {
-    return std::string(engine_name(engine)) + ": contents " +
-           std::to_string(static_cast<int>(contents)) + ", length " + std::to_string(length) +
-           ", offset " + std::to_string(offset) + ", delimiter 0x" +
-           std::to_string(static_cast<unsigned char>(delimiter));
+    return std::string(engine_name(engine)) + ", set " + set.name + " (" +
+           kavo_scan::set_method_name(kavo_scan::set_method(engine, DelimiterBytes(set.delim.c_str()))) +
+           "): contents " + std::to_string(static_cast<int>(contents)) + ", length " +
+           std::to_string(length) + ", offset " + std::to_string(offset);
 }
 
 struct Results {
     size_t fields;
     std::string cut;
-    std::string upper;
 };
 
-// The three passes of `engine` over `length` bytes at s, restoring s
-// between them.
-Results run_passes(Engine engine, char *s, size_t length, char delimiter)
+// The count and the cut of `engine`, by the method it takes for `delim`,
+// over `length` bytes at s, which come back as they were.
+Results run_passes(Engine engine, const std::string &delim, char *s, size_t length)
 {
+    const DelimiterBytes members(delim.c_str());
+    const SetMethod method = kavo_scan::set_method(engine, members);
     const std::string original(s, length);
     Results results;
-    results.fields = with_engine(engine, [&](auto pass) { return pass.count_fields(s, length, delimiter); });
-    with_engine(engine, [&](auto pass) { pass.cut(s, length, delimiter); });
+    results.fields = with_set(engine, method, members,
+                              [&](auto pass, const auto &set) { return pass.count_fields(s, length, set); });
+    with_set(engine, method, members, [&](auto pass, const auto &set) { pass.cut(s, length, set); });
     results.cut.assign(s, length);
-    memcpy(s, original.data(), length);
-    with_engine(engine, [&](auto pass) { pass.upper_ascii(s, length); });
-    results.upper.assign(s, length);
     memcpy(s, original.data(), length);
     return results;
 }
 
-Results reference(const std::string &text, char delimiter)
+// The byte-wise passes with a table built here, apart from DelimiterBytes.
+Results reference(const std::string &text, const SetBytes &set)
 {
     std::string copy = text;
+    const kavo_scan::Table table{set.table};
     Results results;
-    results.fields = BytesEngine::count_fields(copy.data(), copy.size(), delimiter);
-    BytesEngine::cut(copy.data(), copy.size(), delimiter);
+    results.fields = BytesEngine::count_fields(copy.data(), copy.size(), table);
+    BytesEngine::cut(copy.data(), copy.size(), table);
     results.cut = copy;
-    copy = text;
-    BytesEngine::upper_ascii(copy.data(), copy.size());
-    results.upper = copy;
     return results;
 }
 
@@ -119,7 +194,6 @@ void expect_same(const Results &got, const Results &want, const std::string &wha
 {
     EXPECT_EQ(got.fields, want.fields) << what;
     EXPECT_EQ(got.cut, want.cut) << what;
-    EXPECT_EQ(got.upper, want.upper) << what;
 }
 
 // The reference itself, on cases worked out by hand.
@@ -127,25 +201,59 @@ TEST(BytesEngine, HandWorkedCases)
 {
     struct Case {
         const char *text;
+        const char *delim;
         size_t fields;
         const char *cut;
-        const char *upper;
     };
     const Case cases[] = {
-        {"", 0, "", ""},
-        {";", 0, "\0", ";"},
-        {"a", 1, "a", "A"},
-        {";;a;b;;", 2, "\0\0a\0b\0\0", ";;A;B;;"},
-        {"az`{;AZ", 2, "az`{\0AZ", "AZ`{;AZ"},
+        {"", ";", 0, ""},
+        {";", ";", 0, "\0"},
+        {"a", ";", 1, "a"},
+        {";;a;b;;", ";", 2, "\0\0a\0b\0\0"},
+        {"az`{;AZ", ";", 2, "az`{\0AZ"},
+        {"a ,b, c", " ,", 3, "a\0\0b\0\0c"},
+        {"a ,b, c", "", 1, "a ,b, c"},
     };
     for (const Case &c : cases) {
         const size_t length = strlen(c.text);
-        std::string text(c.text, length);
-        const Results got = reference(text, ';');
+        const Results got = reference(std::string(c.text, length), SetBytes(c.delim));
         EXPECT_EQ(got.fields, c.fields) << c.text;
         EXPECT_EQ(got.cut, std::string(c.cut, length)) << c.text;
-        EXPECT_EQ(got.upper, std::string(c.upper, length)) << c.text;
     }
+    std::string text = "az`{;AZ\xe1";
+    BytesEngine::upper_ascii(text.data(), text.size());
+    EXPECT_EQ(text, "AZ`{;AZ\xe1");
+}
+
+// How a delimiter string is read: the order of its bytes and bytes given
+// twice change nothing, and each set takes the method meant for it.
+TEST(DelimiterBytes, SameSetSameMembers)
+{
+    for (const SetCase &set : set_cases()) {
+        std::string reversed(set.delim.rbegin(), set.delim.rend());
+        std::string doubled = set.delim + reversed;
+        const SetBytes bytes(set.delim);
+        for (const Contents contents : {Contents::kMixed, Contents::kAlternating}) {
+            std::string text = make_text(contents, 200, bytes);
+            const Results want = reference(text, bytes);
+            for (const Engine engine : runnable_engines())
+                for (const std::string &delim : {reversed, doubled})
+                    expect_same(run_passes(engine, delim, text.data(), text.size()), want,
+                                describe(engine, set, contents, 200, 0) + ", given as \"" + delim + "\"");
+        }
+    }
+    struct Method {
+        const char *delim;
+        SetMethod method;
+    };
+    const Method methods[] = {{";", SetMethod::kOneByte}, {";;;", SetMethod::kOneByte},
+                              {" ,", SetMethod::kTwoRuns}, {"0123456789", SetMethod::kTwoRuns},
+                              {" \t\n\v\f\r", SetMethod::kTwoRuns}, {",;:|=", SetMethod::kFourRuns},
+                              {"", SetMethod::kTable}};
+    for (const Method &m : methods)
+        for (const Engine engine : runnable_engines())
+            EXPECT_EQ(kavo_scan::set_method(engine, DelimiterBytes(m.delim)), m.method)
+                << engine_name(engine) << ", \"" << m.delim << "\"";
 }
 
 // Every length up to 300 at every start offset up to 15, inside a buffer
@@ -158,22 +266,28 @@ TEST(Engines, AgreeWithTheBytesAtEveryLengthAndOffset)
     std::vector<char> buffer(64 + kMaxOffset + kMaxLength + 64);
     // A start at a 64-byte boundary, whatever malloc gave.
     const size_t base = 64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64;
+    std::string expected(buffer.size(), kGuard);
+    const auto check_outside = [&](size_t offset, size_t length, const std::string &what) {
+        for (size_t i = 0; i < buffer.size(); ++i)
+            if ((i < base + offset || i >= base + offset + length) && buffer[i] != kGuard) {
+                ADD_FAILURE() << what << ": byte " << i << " outside the string changed";
+                return;
+            }
+    };
     for (const Engine engine : runnable_engines()) {
-        for (const char delimiter : kDelimiters) {
+        for (const SetCase &set : set_cases()) {
+            const SetBytes bytes(set.delim);
             for (const Contents contents : kAllContents) {
                 for (size_t length = 0; length <= kMaxLength; ++length) {
-                    const std::string text = make_text(contents, length, delimiter);
-                    const Results want = reference(text, delimiter);
+                    const std::string text = make_text(contents, length, bytes);
+                    const Results want = reference(text, bytes);
                     for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
                         std::fill(buffer.begin(), buffer.end(), kGuard);
                         char *s = buffer.data() + base + offset;
                         memcpy(s, text.data(), length);
-                        const std::string what = describe(engine, contents, length, offset, delimiter);
-                        expect_same(run_passes(engine, s, length, delimiter), want, what);
-                        const std::string after(buffer.begin(), buffer.end());
-                        std::string expected(buffer.size(), kGuard);
-                        expected.replace(base + offset, length, text);
-                        ASSERT_EQ(after, expected) << what << ": bytes outside the string changed";
+                        const std::string what = describe(engine, set, contents, length, offset);
+                        expect_same(run_passes(engine, set.delim, s, length), want, what);
+                        check_outside(offset, length, what);
                         if (::testing::Test::HasFailure())
                             return;
                     }
@@ -183,18 +297,41 @@ TEST(Engines, AgreeWithTheBytesAtEveryLengthAndOffset)
     }
 }
 
+TEST(Engines, UpperAgreesWithTheBytesAtEveryLengthAndOffset)
+{
+    const SetBytes bytes(";");
+    for (const Engine engine : runnable_engines())
+        for (const Contents contents : kAllContents)
+            for (size_t length = 0; length <= 300; ++length) {
+                const std::string text = make_text(contents, length, bytes);
+                std::string want = text;
+                BytesEngine::upper_ascii(want.data(), want.size());
+                for (size_t offset = 0; offset <= 15; ++offset) {
+                    std::vector<char> buffer(offset + length + 1, '\x5a');
+                    memcpy(buffer.data() + offset, text.data(), length);
+                    with_engine(engine, [&](auto pass) { pass.upper_ascii(buffer.data() + offset, length); });
+                    ASSERT_EQ(std::string(buffer.data() + offset, length), want)
+                        << engine_name(engine) << ", length " << length << ", offset " << offset;
+                    ASSERT_EQ(buffer[offset + length], '\x5a') << engine_name(engine) << ", length " << length;
+                }
+            }
+}
+
 // Long strings with a field start at every second byte: the most any lane
 // of an engine's counters can gather before it is summed.
 TEST(Engines, LongStringsFillEveryCounter)
 {
     for (const Engine engine : runnable_engines()) {
-        for (const size_t length : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{8200},
-                                    size_t{65539}}) {
-            for (const Contents contents : {Contents::kAlternating, Contents::kMixed}) {
-                std::string text = make_text(contents, length, ';');
-                const Results want = reference(text, ';');
-                expect_same(run_passes(engine, text.data(), length, ';'), want,
-                            describe(engine, contents, length, 0, ';'));
+        for (const char *delim : {";", " ,", "!#%&*+-/:;<>?@\x9f\xe0"}) {
+            const SetCase set{delim, delim};
+            const SetBytes bytes(delim);
+            for (const size_t length : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{8200},
+                                        size_t{65539}}) {
+                for (const Contents contents : {Contents::kAlternating, Contents::kMixed}) {
+                    std::string text = make_text(contents, length, bytes);
+                    expect_same(run_passes(engine, delim, text.data(), length), reference(text, bytes),
+                                describe(engine, set, contents, length, 0));
+                }
             }
         }
     }
@@ -227,19 +364,28 @@ protected:
 TEST_F(GuardedPage, PassesStayInsideTheString)
 {
     for (const Engine engine : runnable_engines()) {
-        for (const Contents contents : kAllContents) {
-            for (size_t length = 0; length <= 300; ++length) {
-                const std::string text = make_text(contents, length, ';');
-                const Results want = reference(text, ';');
-                // Last byte at the end of the page, then first byte at its start.
-                for (char *s : {end() - length, first_byte()}) {
-                    memcpy(s, text.data(), length);
-                    expect_same(run_passes(engine, s, length, ';'), want,
-                                describe(engine, contents, length, 0, ';') +
-                                    (s == first_byte() ? " at a page start" : " at a page end"));
+        for (const SetCase &set : set_cases()) {
+            const SetBytes bytes(set.delim);
+            for (const Contents contents : kAllContents) {
+                for (size_t length = 0; length <= 300; ++length) {
+                    const std::string text = make_text(contents, length, bytes);
+                    const Results want = reference(text, bytes);
+                    // Last byte at the end of the page, then first byte at its start.
+                    for (char *s : {end() - length, first_byte()}) {
+                        memcpy(s, text.data(), length);
+                        expect_same(run_passes(engine, set.delim, s, length), want,
+                                    describe(engine, set, contents, length, 0) +
+                                        (s == first_byte() ? " at a page start" : " at a page end"));
+                        if (&set == &set_cases().front()) {
+                            std::string want_upper = text;
+                            BytesEngine::upper_ascii(want_upper.data(), length);
+                            with_engine(engine, [&](auto pass) { pass.upper_ascii(s, length); });
+                            EXPECT_EQ(std::string(s, length), want_upper) << engine_name(engine);
+                        }
+                    }
+                    if (HasFailure())
+                        return;
                 }
-                if (HasFailure())
-                    return;
             }
         }
     }
@@ -268,7 +414,7 @@ TEST(Engines, DispatchReachesTheNamedEngine)
             << engine_name(engine);
 }
 
-// Which engine the library picks: SSE2 on x86-64 (and on 32-bit x86 built
+// Which engine the library picks, and how it compares a larger set: SSE2 on x86-64 (and on 32-bit x86 built
 // for it; Debian's i386 baseline is not), NEON on AArch64 and on
 // 32-bit ARM cores with NEON, SIMD32 on ARM cores without it, and the
 // portable words everywhere else. Under qemu the CPU model is the one the
@@ -301,6 +447,12 @@ TEST(Engines, PickedForThisMachine)
         GTEST_SKIP() << "no expectation for CPU model " << cpu;
 #endif
     EXPECT_STREQ(engine_name(kavo_scan::fastest_engine()), engine_name(expected));
+    // A set of more than four runs of values: NEON looks its blocks up by
+    // their nibbles, the others take the table.
+    const SetMethod many = expected == Engine::kNeon ? SetMethod::kNibbles : SetMethod::kTable;
+    EXPECT_STREQ(kavo_scan::set_method_name(kavo_scan::set_method(
+                     kavo_scan::fastest_engine(), DelimiterBytes("!#%&*+-/:;<>?@\x9f\xe0"))),
+                 kavo_scan::set_method_name(many));
 }
 
 }  // namespace

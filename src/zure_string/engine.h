@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The scanning engines: the passes that take a string's length, count and
-// cut the fields of a one-byte delimiter, and upper-case a-z, each written
-// once per instruction set in engine_<name>.h. Which engines are compiled
-// in, which one a call uses, and the one switch that reaches them are all
-// here.
+// cut the fields of a delimiter set, and upper-case a-z, each written once
+// per instruction set in engine_<name>.h. Which engines are compiled in,
+// which one a call uses, how it compares a delimiter set, and the one
+// switch that reaches them are all here.
 //
 // Every engine is a struct of static functions with the same names:
-//   count_fields(s, length, delimiter)  field starts among s[0, length)
-//   cut(s, length, delimiter)           NUL over each delimiter there
-//   upper_ascii(s, length)              a-z to A-Z there
-//   length(str)                         strlen(str)
+//   count_fields(s, length, set)  field starts among s[0, length)
+//   cut(s, length, set)           NUL over each member of the set there
+//   upper_ascii(s, length)        a-z to A-Z there
+//   length(str)                   strlen(str)
+// where `set` is one of the forms of engine_bytes.h that the engine takes.
 // The first three take `length` bytes that hold no NUL and touch nothing
 // outside them; every engine gives exactly the answers of BytesEngine.
 //
@@ -156,6 +157,44 @@ template <>
 inline constexpr Engine kEngineOf<Simd32Engine> = Engine::kSimd32;
 #endif
 
+// How the passes compare a delimiter set's members, from the cheapest:
+// one byte; up to two or four runs of consecutive values, each one
+// subtraction and one comparison per block; a lookup of each block's
+// nibbles (NEON); one byte at a time through the table.
+enum class SetMethod { kOneByte, kTwoRuns, kFourRuns, kNibbles, kTable };
+
+constexpr const char *set_method_name(SetMethod method)
+{
+    switch (method) {
+    case SetMethod::kOneByte:
+        return "one byte";
+    case SetMethod::kTwoRuns:
+        return "two runs";
+    case SetMethod::kFourRuns:
+        return "four runs";
+    case SetMethod::kNibbles:
+        return "nibbles";
+    case SetMethod::kTable:
+        break;
+    }
+    return "table";
+}
+
+// The method `engine` uses for `set`, chosen by instruction counts.
+inline SetMethod set_method(Engine engine, const DelimiterBytes &set) noexcept
+{
+    if (set.one_byte())
+        return SetMethod::kOneByte;
+    const size_t runs = set.run_count();
+    if (runs == 0)
+        return SetMethod::kTable;
+    if (runs <= 2)
+        return SetMethod::kTwoRuns;
+    if (runs <= DelimiterBytes::kMaxRuns)
+        return SetMethod::kFourRuns;
+    return engine == Engine::kNeon ? SetMethod::kNibbles : SetMethod::kTable;
+}
+
 // Calls visit(E{}) with E the struct of `engine`, which must run here, and
 // returns its answer. The one place that maps engines to their code.
 template <typename Visit>
@@ -180,6 +219,31 @@ inline auto with_engine(Engine engine, Visit &&visit)
         break;
     }
     return visit(BytesEngine{});
+}
+
+// Calls visit(E{}, members) with E the struct of `engine` and `members` the
+// form of `set` that `method` (from set_method) takes, and returns its
+// answer. The table goes with BytesEngine.
+template <typename Visit>
+inline auto with_set(Engine engine, SetMethod method, const DelimiterBytes &set, Visit &&visit)
+{
+    return with_engine(engine, [&](auto pass) {
+        switch (method) {
+        case SetMethod::kOneByte:
+            return visit(pass, set.as_one_byte());
+        case SetMethod::kTwoRuns:
+            return visit(pass, set.as_runs<2>());
+        case SetMethod::kFourRuns:
+            return visit(pass, set.as_runs<DelimiterBytes::kMaxRuns>());
+        case SetMethod::kNibbles:
+            if constexpr (decltype(pass)::kTakesNibbles)
+                return visit(pass, set.as_nibbles());
+            break;
+        case SetMethod::kTable:
+            break;
+        }
+        return visit(BytesEngine{}, set.as_table());
+    });
 }
 
 }  // namespace

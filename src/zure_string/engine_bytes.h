@@ -4,8 +4,8 @@
 //
 // Every pass works on the first `length` bytes of its string, which hold no
 // NUL, and reads or writes nothing outside them. A field starts at a byte
-// that is not the delimiter and either starts the string or follows the
-// delimiter.
+// outside the delimiter set that either starts the string or follows a
+// member of the set.
 #ifndef KAVO_ENGINE_BYTES_H
 #define KAVO_ENGINE_BYTES_H
 
@@ -16,25 +16,165 @@
 namespace kavo_scan {
 namespace {
 
-// Field starts among bytes [from, length); the byte before the string
-// counts as a delimiter.
-inline size_t count_starts_bytewise(const char *s, size_t from, size_t length,
-                                    char delimiter) noexcept
-{
-    size_t fields = 0;
-    if (from == 0 && length != 0) {
-        fields = s[0] != delimiter ? 1 : 0;
-        from = 1;
+// The forms in which an engine takes a delimiter set. Each answers, for one
+// byte, whether it is a member; the engines compare whole blocks their own
+// way and use this for the bytes before and after their blocks.
+
+// A set of one byte.
+struct OneByte {
+    char member;
+    bool operator()(char c) const noexcept { return c == member; }
+};
+
+// A set as up to N runs of consecutive byte values, run k holding first[k]
+// to first[k] + span[k]. Fewer runs repeat the last, which changes nothing.
+template <size_t N>
+struct Runs {
+    unsigned char first[N];
+    unsigned char span[N];
+    bool operator()(char c) const noexcept
+    {
+        bool member = false;
+        for (size_t k = 0; k < N; ++k)
+            member |= static_cast<unsigned char>(static_cast<unsigned char>(c) - first[k]) <= span[k];
+        return member;
     }
-    for (size_t i = from; i < length; ++i)
-        fields += (s[i] != delimiter && s[i - 1] == delimiter) ? 1 : 0;
+};
+
+// Any set, as a table of 256 entries, 1 for the members.
+struct Table {
+    const unsigned char *member;
+    bool operator()(char c) const noexcept { return member[static_cast<unsigned char>(c)] != 0; }
+};
+
+// Any set, by the nibbles of its members: for every member b, bits[b >> 7]
+// [b & 15] has bit ((b >> 4) & 7) set. A vector engine looks its blocks up
+// in these two 16-entry tables; its bytes one at a time use the full table.
+struct Nibbles {
+    unsigned char bits[2][16];
+    Table table;
+    bool operator()(char c) const noexcept { return table(c); }
+};
+
+// The members of a delimiter string, read once per call and kept in the
+// forms the engines take: the lone member of a one-byte set; the runs of a
+// set with up to kListed distinct members; the table and the nibbles of any
+// other set, or of the empty set.
+class DelimiterBytes {
+public:
+    static constexpr size_t kMaxRuns = 4;
+    static constexpr size_t kListed = 16;
+
+    explicit DelimiterBytes(const char *delim) noexcept
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(delim);
+        // The distinct members in increasing order, while there are few.
+        size_t listed = 0;
+        for (; *bytes != 0; ++bytes) {
+            size_t at = listed;
+            while (at > 0 && sorted_[at - 1] > *bytes)
+                --at;
+            if (at > 0 && sorted_[at - 1] == *bytes)
+                continue;
+            if (listed == kListed) {
+                listed = kListed + 1;
+                break;
+            }
+            memmove(sorted_ + at + 1, sorted_ + at, listed - at);
+            sorted_[at] = *bytes;
+            ++listed;
+        }
+        distinct_ = listed;
+        run_count_ = 0;
+        for (size_t k = 0; k < listed && listed <= kListed; ++k) {
+            if (k == 0 || sorted_[k] != sorted_[k - 1] + 1) {
+                if (run_count_ == kMaxRuns) {
+                    run_count_ = kMaxRuns + 1;
+                    break;
+                }
+                first_[run_count_] = sorted_[k];
+                ++run_count_;
+            }
+            span_[run_count_ - 1] = static_cast<unsigned char>(sorted_[k] - first_[run_count_ - 1]);
+        }
+        if (listed > kListed)
+            run_count_ = kMaxRuns + 1;
+        if (run_count_ == 0 || run_count_ > kMaxRuns)
+            fill_tables(reinterpret_cast<const unsigned char *>(delim));
+    }
+    // The table form points into the object itself.
+    DelimiterBytes(const DelimiterBytes &) = delete;
+    DelimiterBytes &operator=(const DelimiterBytes &) = delete;
+
+    bool empty() const noexcept { return distinct_ == 0; }
+    bool one_byte() const noexcept { return distinct_ == 1; }
+    // The runs of consecutive values the members make; kMaxRuns + 1 for more.
+    size_t run_count() const noexcept { return run_count_; }
+
+    OneByte as_one_byte() const noexcept { return {static_cast<char>(sorted_[0])}; }
+
+    // For a set of 1 to N runs.
+    template <size_t N>
+    Runs<N> as_runs() const noexcept
+    {
+        Runs<N> runs;
+        const size_t last = run_count_ > 1 ? run_count_ - 1 : 0;
+        for (size_t k = 0; k < N; ++k) {
+            const size_t from = k < last ? k : last;
+            runs.first[k] = first_[from];
+            runs.span[k] = span_[from];
+        }
+        return runs;
+    }
+
+    // For the empty set and sets of more than kMaxRuns runs.
+    const Nibbles &as_nibbles() const noexcept { return nibbles_; }
+    Table as_table() const noexcept { return nibbles_.table; }
+
+private:
+    void fill_tables(const unsigned char *delim) noexcept
+    {
+        memset(member_, 0, sizeof member_);
+        memset(nibbles_.bits, 0, sizeof nibbles_.bits);
+        for (; *delim != 0; ++delim) {
+            member_[*delim] = 1;
+            nibbles_.bits[*delim >> 7][*delim & 0x0F] |= static_cast<unsigned char>(1u << ((*delim >> 4) & 7));
+        }
+        nibbles_.table = Table{member_};
+    }
+
+    size_t distinct_;    // kListed + 1 for more
+    size_t run_count_;
+    unsigned char sorted_[kListed];
+    unsigned char first_[kMaxRuns];
+    unsigned char span_[kMaxRuns];
+    Nibbles nibbles_;
+    unsigned char member_[256];
+};
+
+// Field starts among bytes [from, length): bytes outside the set that start
+// the string or follow a member.
+template <typename IsMember>
+inline size_t count_starts_bytewise(const char *s, size_t from, size_t length,
+                                    const IsMember &is_member) noexcept
+{
+    if (from >= length)
+        return 0;
+    bool after_member = from == 0 || is_member(s[from - 1]);
+    size_t fields = 0;
+    for (size_t i = from; i < length; ++i) {
+        const bool member = is_member(s[i]);
+        fields += after_member && !member ? 1 : 0;
+        after_member = member;
+    }
     return fields;
 }
 
-inline void cut_bytewise(char *s, size_t from, size_t length, char delimiter) noexcept
+template <typename IsMember>
+inline void cut_bytewise(char *s, size_t from, size_t length, const IsMember &is_member) noexcept
 {
     for (size_t i = from; i < length; ++i)
-        if (s[i] == delimiter)
+        if (is_member(s[i]))
             s[i] = '\0';
 }
 
@@ -60,13 +200,17 @@ inline size_t bytes_to_boundary(const char *s, size_t length, size_t alignment) 
 }
 
 struct BytesEngine {
-    static size_t count_fields(const char *s, size_t length, char delimiter) noexcept
+    static constexpr bool kTakesNibbles = false;
+
+    template <typename Members>
+    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
-        return count_starts_bytewise(s, 0, length, delimiter);
+        return count_starts_bytewise(s, 0, length, set);
     }
-    static void cut(char *s, size_t length, char delimiter) noexcept
+    template <typename Members>
+    static void cut(char *s, size_t length, const Members &set) noexcept
     {
-        cut_bytewise(s, 0, length, delimiter);
+        cut_bytewise(s, 0, length, set);
     }
     static void upper_ascii(char *s, size_t length) noexcept { upper_ascii_bytewise(s, 0, length); }
     static size_t length(const char *str) noexcept { return strlen(str); }

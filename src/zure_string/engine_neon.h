@@ -26,12 +26,86 @@ namespace neon {
 
 constexpr size_t kWidth = 16;
 
-// Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
-KAVO_NEON_TARGET inline uint8x16_t starts_at(const uint8_t *bytes, size_t at,
-                                             uint8x16_t delimiters) noexcept
+// The lanes of a block that hold members of a delimiter set, as 0xFF (0x00
+// elsewhere), for each form of the set: made once per pass, so that its
+// constants stay in registers.
+struct OneByteLanes {
+    uint8x16_t member;
+    KAVO_NEON_TARGET uint8x16_t operator()(uint8x16_t block) const noexcept
+    {
+        return vceqq_u8(block, member);
+    }
+};
+
+template <size_t N>
+struct RunLanes {
+    uint8x16_t first[N];
+    uint8x16_t span[N];
+    // A byte minus the run's first value wraps past the span exactly when
+    // it is outside the run.
+    KAVO_NEON_TARGET uint8x16_t operator()(uint8x16_t block) const noexcept
+    {
+        uint8x16_t members = vcleq_u8(vsubq_u8(block, first[0]), span[0]);
+        for (size_t k = 1; k < N; ++k)
+            members = vorrq_u8(members, vcleq_u8(vsubq_u8(block, first[k]), span[k]));
+        return members;
+    }
+};
+
+// Lane k of the answer is table[index[k]], or 0 where index[k] > 15.
+KAVO_NEON_TARGET inline uint8x16_t look_up(uint8x16_t table, uint8x16_t index) noexcept
 {
-    const uint8x16_t current = vceqq_u8(vld1q_u8(bytes + at), delimiters);
-    const uint8x16_t previous = vceqq_u8(vld1q_u8(bytes + at - 1), delimiters);
+#if defined(__aarch64__)
+    return vqtbl1q_u8(table, index);
+#else
+    const uint8x8x2_t halves = {{vget_low_u8(table), vget_high_u8(table)}};
+    return vcombine_u8(vtbl2_u8(halves, vget_low_u8(index)), vtbl2_u8(halves, vget_high_u8(index)));
+#endif
+}
+
+struct NibbleLanes {
+    uint8x16_t bits[2];
+    KAVO_NEON_TARGET uint8x16_t operator()(uint8x16_t block) const noexcept
+    {
+        constexpr uint8_t kBitOfHighNibble[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                  1, 2, 4, 8, 16, 32, 64, 128};
+        // Bit 7 kept in the index sends each byte to the table of its own
+        // half: the other half's lookup is out of range and answers 0.
+        const uint8x16_t low_half = vandq_u8(block, vdupq_n_u8(0x8F));
+        const uint8x16_t high_half = veorq_u8(low_half, vdupq_n_u8(0x80));
+        const uint8x16_t row = vorrq_u8(look_up(bits[0], low_half), look_up(bits[1], high_half));
+        return vtstq_u8(row, look_up(vld1q_u8(kBitOfHighNibble), vshrq_n_u8(block, 4)));
+    }
+};
+
+KAVO_NEON_TARGET inline OneByteLanes lanes(const OneByte &set) noexcept
+{
+    return {vdupq_n_u8(static_cast<uint8_t>(set.member))};
+}
+
+template <size_t N>
+KAVO_NEON_TARGET inline RunLanes<N> lanes(const Runs<N> &set) noexcept
+{
+    RunLanes<N> lanes;
+    for (size_t k = 0; k < N; ++k) {
+        lanes.first[k] = vdupq_n_u8(set.first[k]);
+        lanes.span[k] = vdupq_n_u8(set.span[k]);
+    }
+    return lanes;
+}
+
+KAVO_NEON_TARGET inline NibbleLanes lanes(const Nibbles &set) noexcept
+{
+    return {{vld1q_u8(set.bits[0]), vld1q_u8(set.bits[1])}};
+}
+
+// Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
+template <typename Lanes>
+KAVO_NEON_TARGET inline uint8x16_t starts_at(const uint8_t *bytes, size_t at,
+                                             const Lanes &is_member) noexcept
+{
+    const uint8x16_t current = is_member(vld1q_u8(bytes + at));
+    const uint8x16_t previous = is_member(vld1q_u8(bytes + at - 1));
     return vbicq_u8(previous, current);
 }
 
@@ -57,16 +131,19 @@ KAVO_NEON_TARGET inline size_t lane_sum(uint8x16_t counter) noexcept
 }  // namespace neon
 
 struct NeonEngine {
+    static constexpr bool kTakesNibbles = true;
+
+    template <typename Members>
     KAVO_NEON_TARGET static size_t count_fields(const char *s, size_t length,
-                                                char delimiter) noexcept
+                                                const Members &set) noexcept
     {
         using namespace neon;
         // Each pair of blocks adds at most 2 to a lane of the byte counter.
         constexpr size_t kPairsPerBatch = 127;
         const auto *bytes = reinterpret_cast<const uint8_t *>(s);
-        const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
-        // Lane 15 tells whether the byte before the next block is the
-        // delimiter; the string starts as if after one.
+        const auto is_member = lanes(set);
+        // Lane 15 tells whether the byte before the next block is a member;
+        // the string starts as if after one.
         uint8x16_t before = vsetq_lane_u8(0xFF, vdupq_n_u8(0), 15);
         size_t fields = 0;
         size_t i = 0;
@@ -76,8 +153,8 @@ struct NeonEngine {
             pairs -= batch_pairs;
             uint8x16_t batch = vdupq_n_u8(0);
             for (const size_t stop = i + batch_pairs * 2 * kWidth; i != stop; i += 2 * kWidth) {
-                const uint8x16_t low = vceqq_u8(vld1q_u8(bytes + i), delimiters);
-                const uint8x16_t high = vceqq_u8(vld1q_u8(bytes + i + kWidth), delimiters);
+                const uint8x16_t low = is_member(vld1q_u8(bytes + i));
+                const uint8x16_t high = is_member(vld1q_u8(bytes + i + kWidth));
                 // vext lines each lane up with the lane of the byte before it.
                 batch = vsubq_u8(batch, vbicq_u8(vextq_u8(before, low, 15), low));
                 batch = vsubq_u8(batch, vbicq_u8(vextq_u8(low, high, 15), high));
@@ -86,7 +163,7 @@ struct NeonEngine {
             fields += lane_sum(batch);
         }
         if (length - i >= kWidth) {
-            const uint8x16_t block = vceqq_u8(vld1q_u8(bytes + i), delimiters);
+            const uint8x16_t block = is_member(vld1q_u8(bytes + i));
             fields += lane_sum(vshrq_n_u8(vbicq_u8(vextq_u8(before, block, 15), block), 7));
             i += kWidth;
         }
@@ -97,30 +174,31 @@ struct NeonEngine {
                                                     8, 9, 10, 11, 12, 13, 14, 15};
             const uint8x16_t fresh =
                 vcgeq_u8(vld1q_u8(kLaneIndex), vdupq_n_u8(static_cast<uint8_t>(i - last)));
-            fields += lane_sum(vshrq_n_u8(vandq_u8(starts_at(bytes, last, delimiters), fresh), 7));
+            fields += lane_sum(vshrq_n_u8(vandq_u8(starts_at(bytes, last, is_member), fresh), 7));
             i = length;
         }
-        return fields + count_starts_bytewise(s, i, length, delimiter);
+        return fields + count_starts_bytewise(s, i, length, set);
     }
 
-    KAVO_NEON_TARGET static void cut(char *s, size_t length, char delimiter) noexcept
+    template <typename Members>
+    KAVO_NEON_TARGET static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace neon;
         auto *bytes = reinterpret_cast<uint8_t *>(s);
-        const uint8x16_t delimiters = vdupq_n_u8(static_cast<uint8_t>(delimiter));
+        const auto is_member = lanes(set);
         size_t i = 0;
         for (; length - i >= 2 * kWidth; i += 2 * kWidth) {
             const uint8x16_t low = vld1q_u8(bytes + i);
             const uint8x16_t high = vld1q_u8(bytes + i + kWidth);
-            vst1q_u8(bytes + i, vbicq_u8(low, vceqq_u8(low, delimiters)));
-            vst1q_u8(bytes + i + kWidth, vbicq_u8(high, vceqq_u8(high, delimiters)));
+            vst1q_u8(bytes + i, vbicq_u8(low, is_member(low)));
+            vst1q_u8(bytes + i + kWidth, vbicq_u8(high, is_member(high)));
         }
         if (length - i >= kWidth) {
             const uint8x16_t block = vld1q_u8(bytes + i);
-            vst1q_u8(bytes + i, vbicq_u8(block, vceqq_u8(block, delimiters)));
+            vst1q_u8(bytes + i, vbicq_u8(block, is_member(block)));
             i += kWidth;
         }
-        cut_bytewise(s, i, length, delimiter);
+        cut_bytewise(s, i, length, set);
     }
 
     KAVO_NEON_TARGET static void upper_ascii(char *s, size_t length) noexcept

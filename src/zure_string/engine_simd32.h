@@ -21,11 +21,48 @@ namespace {
 
 namespace simd32 {
 
-// 0xFF in every byte of `word` that differs from the delimiter, else 0x00.
-inline uint32_t others(uint32_t word, uint32_t delimiters) noexcept
+// A delimiter set in the form each pass takes it, made once per pass:
+// keep_others(word, kept) is `kept` with the bytes where `word` holds a
+// member set to 0x00.
+struct OneByteWords {
+    uint32_t member;  // in every byte
+    uint32_t keep_others(uint32_t word, uint32_t kept) const noexcept
+    {
+        __uadd8(word ^ member, 0xFFFFFFFFu);
+        return __sel(kept, 0u);
+    }
+};
+
+template <size_t N>
+struct RunWords {
+    uint32_t first[N];  // each in every byte
+    uint32_t span[N];
+    uint32_t keep_others(uint32_t word, uint32_t kept) const noexcept
+    {
+        for (size_t k = 0; k < N; ++k) {
+            // The difference wraps past the span exactly outside the run;
+            // GE marks the bytes it does not pass.
+            __usub8(span[k], __usub8(word, first[k]));
+            kept = __sel(0u, kept);
+        }
+        return kept;
+    }
+};
+
+inline OneByteWords words_of(const OneByte &set) noexcept
 {
-    __uadd8(word ^ delimiters, 0xFFFFFFFFu);
-    return __sel(0xFFFFFFFFu, 0u);
+    return {0x01010101u * static_cast<uint8_t>(set.member)};
+}
+
+template <size_t N>
+inline RunWords<N> words_of(const Runs<N> &set) noexcept
+{
+    RunWords<N> words;
+    for (size_t k = 0; k < N; ++k) {
+        words.first[k] = 0x01010101u * set.first[k];
+        words.span[k] = 0x01010101u * set.span[k];
+    }
+    return words;
 }
 
 constexpr size_t kPair = 8;
@@ -36,17 +73,20 @@ constexpr size_t kPair = 8;
 }  // namespace simd32
 
 struct Simd32Engine {
-    static size_t count_fields(const char *s, size_t length, char delimiter) noexcept
+    static constexpr bool kTakesNibbles = false;
+
+    template <typename Members>
+    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
         using namespace simd32;
         // Each pair adds at most 2 to a byte of the counter: 127 pairs fit.
         constexpr size_t kPairsPerBatch = 127;
-        const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
+        const auto members = words_of(set);
         const size_t lead = bytes_to_boundary(s, length, kPair);
-        size_t fields = count_starts_bytewise(s, 0, lead, delimiter);
-        // Byte 0 is 0xFF if the byte before the current word is not the
-        // delimiter; the string starts as if after one.
-        uint32_t before = lead != 0 && s[lead - 1] != delimiter ? 0xFFu : 0u;
+        size_t fields = count_starts_bytewise(s, 0, lead, set);
+        // Byte 0 is 0xFF if the byte before the current word is not a
+        // member; the string starts as if after one.
+        uint32_t before = lead != 0 && !set(s[lead - 1]) ? 0xFFu : 0u;
         size_t pairs = (length - lead) / kPair;
         const char *at = s + lead;
         while (pairs != 0) {
@@ -56,8 +96,8 @@ struct Simd32Engine {
             for (const char *stop = at + batch_pairs * kPair; at != stop; at += kPair) {
                 uint32_t words[2];
                 memcpy(words, __builtin_assume_aligned(at, kPair), sizeof words);
-                const uint32_t low = others(words[0], delimiters);
-                const uint32_t high = others(words[1], delimiters);
+                const uint32_t low = members.keep_others(words[0], 0xFFFFFFFFu);
+                const uint32_t high = members.keep_others(words[1], 0xFFFFFFFFu);
                 // Subtracting 0xFF adds 1 to a byte, without carry to the next.
                 batch = __usub8(batch, low & ~((low << 8) | before));
                 batch = __usub8(batch, high & ~((high << 8) | (low >> 24)));
@@ -65,26 +105,25 @@ struct Simd32Engine {
             }
             fields += __usada8(batch, 0u, 0u);  // the sum of its four bytes
         }
-        return fields + count_starts_bytewise(s, static_cast<size_t>(at - s), length, delimiter);
+        return fields + count_starts_bytewise(s, static_cast<size_t>(at - s), length, set);
     }
 
-    static void cut(char *s, size_t length, char delimiter) noexcept
+    template <typename Members>
+    static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace simd32;
-        const uint32_t delimiters = 0x01010101u * static_cast<uint8_t>(delimiter);
+        const auto members = words_of(set);
         size_t i = bytes_to_boundary(s, length, kPair);
-        cut_bytewise(s, 0, i, delimiter);
+        cut_bytewise(s, 0, i, set);
         for (; length - i >= kPair; i += kPair) {
             uint32_t words[2];
             void *const pair = __builtin_assume_aligned(s + i, kPair);
             memcpy(words, pair, sizeof words);
-            for (uint32_t &word : words) {
-                __uadd8(word ^ delimiters, 0xFFFFFFFFu);
-                word = __sel(word, 0u);
-            }
+            for (uint32_t &word : words)
+                word = members.keep_others(word, word);
             memcpy(pair, words, sizeof words);
         }
-        cut_bytewise(s, i, length, delimiter);
+        cut_bytewise(s, i, length, set);
     }
 
     static void upper_ascii(char *s, size_t length) noexcept

@@ -34,27 +34,71 @@ inline size_t lane_sum(Bytes16 counter) noexcept
            static_cast<size_t>(_mm_extract_epi16(halves, 4));
 }
 
+// The lanes of a block that hold members of a delimiter set, as 0xFF (0x00
+// elsewhere), for each form of the set: made once per pass.
+struct OneByteLanes {
+    Bytes16 member;
+    Bytes16 operator()(Bytes16 block) const noexcept
+    {
+        return reinterpret_cast<Bytes16>(block == member);
+    }
+};
+
+template <size_t N>
+struct RunLanes {
+    Bytes16 first[N];
+    Bytes16 span[N];
+    // A byte minus the run's first value wraps past the span exactly when
+    // it is outside the run.
+    Bytes16 operator()(Bytes16 block) const noexcept
+    {
+        Bytes16 members = reinterpret_cast<Bytes16>(block - first[0] <= span[0]);
+        for (size_t k = 1; k < N; ++k)
+            members |= reinterpret_cast<Bytes16>(block - first[k] <= span[k]);
+        return members;
+    }
+};
+
+inline OneByteLanes lanes(const OneByte &set) noexcept
+{
+    return {splat(static_cast<unsigned char>(set.member))};
+}
+
+template <size_t N>
+inline RunLanes<N> lanes(const Runs<N> &set) noexcept
+{
+    RunLanes<N> lanes;
+    for (size_t k = 0; k < N; ++k) {
+        lanes.first[k] = splat(set.first[k]);
+        lanes.span[k] = splat(set.span[k]);
+    }
+    return lanes;
+}
+
 }  // namespace sse2
 
 struct Sse2Engine {
-    static size_t count_fields(const char *s, size_t length, char delimiter) noexcept
+    static constexpr bool kTakesNibbles = false;
+
+    template <typename Members>
+    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
         using namespace sse2;
         if (length == 0)
             return 0;
         // A batch adds at most 2 per step to each lane of its counter: 127 fit.
         constexpr int kStepsPerBatch = 127;
-        const Bytes16 delimiters = splat(static_cast<unsigned char>(delimiter));
+        const auto is_member = lanes(set);
         // Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
         const auto starts_at = [&](size_t at) {
             Bytes16 current;
             Bytes16 previous;
             memcpy(&current, s + at, kWidth);
             memcpy(&previous, s + at - 1, kWidth);
-            return reinterpret_cast<Bytes16>((current != delimiters) & (previous == delimiters));
+            return is_member(previous) & ~is_member(current);
         };
 
-        size_t fields = count_starts_bytewise(s, 0, 1, delimiter);
+        size_t fields = count_starts_bytewise(s, 0, 1, set);
         size_t i = 1;
         while (length - i >= 2 * kWidth) {
             Bytes16 batch = {};
@@ -76,21 +120,22 @@ struct Sse2Engine {
             fields += lane_sum(-(starts_at(last) & fresh));
             i = length;
         }
-        return fields + count_starts_bytewise(s, i, length, delimiter);
+        return fields + count_starts_bytewise(s, i, length, set);
     }
 
-    static void cut(char *s, size_t length, char delimiter) noexcept
+    template <typename Members>
+    static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace sse2;
-        const Bytes16 delimiters = splat(static_cast<unsigned char>(delimiter));
+        const auto is_member = lanes(set);
         size_t i = 0;
         for (; length - i >= kWidth; i += kWidth) {
             Bytes16 chunk;
             memcpy(&chunk, s + i, kWidth);
-            chunk &= ~reinterpret_cast<Bytes16>(chunk == delimiters);
+            chunk &= ~is_member(chunk);
             memcpy(s + i, &chunk, kWidth);
         }
-        cut_bytewise(s, i, length, delimiter);
+        cut_bytewise(s, i, length, set);
     }
 
     static void upper_ascii(char *s, size_t length) noexcept

@@ -66,6 +66,51 @@ constexpr size_t byte_sum(Word counter)
     return static_cast<size_t>((pairs * (~Word{0} / 0xFFFF)) >> (kWordBits - 16));
 }
 
+// A delimiter set in the form the passes take it, made once per pass: the
+// flags of the bytes of a word that hold members.
+struct OneByteFlags {
+    Word member;  // in every byte
+    Word operator()(Word word) const noexcept { return zero_bytes(word ^ member); }
+};
+
+template <size_t N>
+struct RunFlags {
+    Word first_lows[N];            // the run's first value, bit 7 clear, in every byte
+    Word first_highs_inverted[N];  // bit 7 of its complement, in every byte
+    Word bound[N];                 // 0x80 - (span + 1) in every byte; span < 128
+    Word operator()(Word word) const noexcept
+    {
+        Word flags = 0;
+        for (size_t k = 0; k < N; ++k) {
+            // Each byte minus the run's first value, modulo 256: bit 7 is
+            // set in every byte before the subtraction, so no borrow
+            // crosses into the next byte, and then put right.
+            const Word offset = ((word | kHighs) - first_lows[k]) ^ (word & kHighs) ^ first_highs_inverted[k];
+            // Inside the run: bit 7 clear, and the low seven bits plus
+            // 0x80 - (span + 1) not reaching it; that sum cannot carry.
+            flags |= ~(offset | ((offset & kLows) + bound[k])) & kHighs;
+        }
+        return flags;
+    }
+};
+
+inline OneByteFlags flags_of(const OneByte &set) noexcept
+{
+    return {kOnes * static_cast<unsigned char>(set.member)};
+}
+
+template <size_t N>
+inline RunFlags<N> flags_of(const Runs<N> &set) noexcept
+{
+    RunFlags<N> flags;
+    for (size_t k = 0; k < N; ++k) {
+        flags.first_lows[k] = kOnes * (set.first[k] & 0x7Fu);
+        flags.first_highs_inverted[k] = kOnes * (~set.first[k] & 0x80u);
+        flags.bound[k] = kOnes * (0x80u - (set.span[k] + 1u));
+    }
+    return flags;
+}
+
 inline Word load(const char *at) noexcept
 {
     Word word;
@@ -81,16 +126,19 @@ inline void store(char *at, Word word) noexcept
 }  // namespace words
 
 struct WordsEngine {
-    static size_t count_fields(const char *s, size_t length, char delimiter) noexcept
+    static constexpr bool kTakesNibbles = false;
+
+    template <typename Members>
+    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
         using namespace words;
         // A batch adds at most 1 per word to each byte of its counter.
         constexpr size_t kWordsPerBatch = 255;
-        const Word delimiters = kOnes * static_cast<unsigned char>(delimiter);
+        const auto member_flags = flags_of(set);
         const size_t lead = bytes_to_boundary(s, length, kWordBytes);
-        size_t fields = count_starts_bytewise(s, 0, lead, delimiter);
-        // The string starts as if after a delimiter.
-        Word before = lead == 0 || s[lead - 1] == delimiter ? 0x80 : 0;
+        size_t fields = count_starts_bytewise(s, 0, lead, set);
+        // The string starts as if after a member.
+        Word before = lead == 0 || set(s[lead - 1]) ? 0x80 : 0;
         size_t remaining = (length - lead) / kWordBytes;
         const char *at = s + lead;
         while (remaining != 0) {
@@ -98,28 +146,29 @@ struct WordsEngine {
             remaining -= batch_words;
             Word batch = 0;
             for (const char *stop = at + batch_words * kWordBytes; at != stop; at += kWordBytes) {
-                const Word delimiter_flags = zero_bytes(load(at) ^ delimiters);
-                const Word starts = flags_of_previous_bytes(delimiter_flags, before) & ~delimiter_flags;
+                const Word members = member_flags(load(at));
+                const Word starts = flags_of_previous_bytes(members, before) & ~members;
                 batch += starts >> 7;
-                before = flag_of_last_byte(delimiter_flags);
+                before = flag_of_last_byte(members);
             }
             fields += byte_sum(batch);
         }
-        return fields + count_starts_bytewise(s, static_cast<size_t>(at - s), length, delimiter);
+        return fields + count_starts_bytewise(s, static_cast<size_t>(at - s), length, set);
     }
 
-    static void cut(char *s, size_t length, char delimiter) noexcept
+    template <typename Members>
+    static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace words;
-        const Word delimiters = kOnes * static_cast<unsigned char>(delimiter);
+        const auto member_flags = flags_of(set);
         size_t i = bytes_to_boundary(s, length, kWordBytes);
-        cut_bytewise(s, 0, i, delimiter);
+        cut_bytewise(s, 0, i, set);
         for (; length - i >= kWordBytes; i += kWordBytes) {
             const Word word = load(s + i);
-            const Word delimiter_bytes = (zero_bytes(word ^ delimiters) >> 7) * 0xFF;
-            store(s + i, word & ~delimiter_bytes);
+            const Word member_bytes = (member_flags(word) >> 7) * 0xFF;
+            store(s + i, word & ~member_bytes);
         }
-        cut_bytewise(s, i, length, delimiter);
+        cut_bytewise(s, i, length, set);
     }
 
     static void upper_ascii(char *s, size_t length) noexcept

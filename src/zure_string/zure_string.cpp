@@ -15,9 +15,13 @@
 namespace {
 
 using kavo_scan::ascii_upper;
+using kavo_scan::DelimiterBytes;
 using kavo_scan::Engine;
 using kavo_scan::fastest_engine;
+using kavo_scan::set_method;
+using kavo_scan::SetMethod;
 using kavo_scan::with_engine;
+using kavo_scan::with_set;
 
 // The line numbers in failure logs are fixed identifiers of the call sites,
 // which log readers and tools match on; they must not follow the source.
@@ -94,59 +98,35 @@ inline size_t string_length(Engine engine, const char *str) noexcept
     return with_engine(engine, [str](auto pass) { return pass.length(str); });
 }
 
-// The set of delimiter bytes of one call, built once. The fields of a string
-// are the maximal runs of bytes outside the set, as strtok_r returns them.
+// The delimiter set of one call, read once, and how the call's engine
+// compares it. The fields of a string are the maximal runs of bytes outside
+// the set, as strtok_r returns them.
 class DelimiterSet {
 public:
     DelimiterSet(const char *delim, Engine engine) noexcept
-        : only_member_(delim[0] != '\0' && delim[1] == '\0' ? delim[0] : '\0'),
-          engine_(only_member_ != '\0' ? engine : Engine::kBytes)
+        : members_(delim), engine_(engine), method_(set_method(engine, members_))
     {
-        // A one-byte set is compared a vector or a word at a time; the
-        // table serves every other set.
-        if (only_member_ != '\0')
-            return;
-        memset(member_, 0, sizeof member_);
-        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(delim); *p != 0; ++p)
-            member_[*p] = 1;
     }
 
     // The number of fields in the first `length` bytes of s, which hold no NUL.
     size_t fields_in(const char *s, size_t length) const noexcept
     {
-        if (only_member_ != '\0')
-            return with_engine(engine_, [&](auto pass) {
-                return pass.count_fields(s, length, only_member_);
-            });
-        // A field starts at a byte outside the set that follows a member or
-        // starts the string.
-        size_t fields = 0;
-        unsigned char after_member = 1;
-        for (size_t i = 0; i < length; ++i) {
-            const unsigned char member = member_[static_cast<unsigned char>(s[i])];
-            fields += after_member & (member ^ 1u);
-            after_member = member;
-        }
-        return fields;
+        return with_set(engine_, method_, members_, [&](auto pass, const auto &set) {
+            return pass.count_fields(s, length, set);
+        });
     }
 
     // Writes NUL over every delimiter among the first `length` bytes of s,
     // which hold no NUL: the fields are left as the strings between NULs.
     void cut(char *s, size_t length) const noexcept
     {
-        if (only_member_ != '\0') {
-            with_engine(engine_, [&](auto pass) { pass.cut(s, length, only_member_); });
-            return;
-        }
-        for (size_t i = 0; i < length; ++i)
-            if (member_[static_cast<unsigned char>(s[i])] != 0)
-                s[i] = '\0';
+        with_set(engine_, method_, members_, [&](auto pass, const auto &set) { pass.cut(s, length, set); });
     }
 
 private:
-    char only_member_;           // the member of a one-byte set, else NUL
-    Engine engine_;              // how a one-byte set is scanned
-    unsigned char member_[256];  // other sets: 1 for the bytes of the set
+    DelimiterBytes members_;
+    Engine engine_;
+    SetMethod method_;
 };
 
 // Fills a fresh buffer of length + 1 bytes with zeros and then with the
