@@ -30,29 +30,38 @@ RUN = ROOT / "cmake" / "qemu-run"
 # Per architecture: the cross triple, and the CPU models measured. On arm64
 # NEON is always there and no choice is made at run time, so one model does.
 ARCHES = {"armhf": ("arm-linux-gnueabihf", {"cortex-a7": "NEON", "cortex-r5f": "no NEON"}),
-          "arm64": ("aarch64-linux-gnu", {"cortex-a72": "NEON"})}
+          "arm64": ("aarch64-linux-gnu", {"cortex-a53": "NEON, in order", "cortex-a72": "NEON"})}
 CPUS = {cpu: (arch, name) for arch, (_, models) in ARCHES.items() for cpu, name in models.items()}
-SHAPES = ["64B_8B_fields", "1MiB_8B_fields", "1MiB_64B_fields", "1MiB_8B_fields_set"]
+SHAPES = ["64B_8B_fields", "1MiB_8B_fields", "1MiB_64B_fields", "1MiB_8B_fields_set",
+          "1MiB_8B_fields_space", "1MiB_8B_fields_set16"]
 SHAPE_NAMES = {"64B_8B_fields": "64 B, 8-byte fields",
                "1MiB_8B_fields": "1 MiB, 8-byte fields",
                "1MiB_64B_fields": "1 MiB, 64-byte fields",
-               "1MiB_8B_fields_set": "1 MiB, 8-byte fields, set \" ,\""}
+               "1MiB_8B_fields_set": "1 MiB, 8-byte fields, set \" ,\"",
+               "1MiB_8B_fields_space": "1 MiB, 8-byte fields, six whitespace bytes",
+               "1MiB_8B_fields_set16": "1 MiB, 8-byte fields, 16 separators"}
+# A split on a set against the same split on one byte (";"), ours over ours:
+# the most each set may cost. The 16-byte set is reported, not held.
+SET_SHAPES = {"1MiB_8B_fields_set": 1.15, "1MiB_8B_fields_space": 1.3, "1MiB_8B_fields_set16": None}
 MIB = 1 << 20
 # The goals: GLib / ours for every split shape, instructions per byte of the
 # counting and cutting passes over 1 MiB with one delimiter, and GLib / ours
 # for trim and upper-casing. The report says which are met.
 SPLIT_TARGET = {"cortex-a7": {shape: 2.0 for shape in SHAPES},
                 "cortex-r5f": {shape: 1.5 for shape in SHAPES},
-                # The short split at least as far ahead as on armhf's NEON core.
-                "cortex-a72": {"64B_8B_fields": 1.77, "1MiB_8B_fields": 2.0,
-                               "1MiB_64B_fields": 2.0, "1MiB_8B_fields_set": 2.0}}
-PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a72": 0.5}
+                "cortex-a53": {shape: 2.0 for shape in SHAPES},
+                "cortex-a72": {shape: 2.0 for shape in SHAPES}}
+# The short split, 64 bytes in 8 fields, on the NEON cores.
+for cpu in ("cortex-a7", "cortex-a53", "cortex-a72"):
+    SPLIT_TARGET[cpu]["64B_8B_fields"] = 1.9
+PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a53": 0.5, "cortex-a72": 0.5}
 # The C++ layer's split (kavo::split, the Fields freeing the block) against
 # the C call it wraps, held by --check: the layer adds a few instructions a
 # call, while the heap's layout moves the short split by about 0.5 %.
 CXX_TARGET = 1.02
 EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
                  "cortex-r5f": {"trim": 1.9, "upper": 4.1},
+                 "cortex-a53": {"upper": 4.0},
                  "cortex-a72": {"upper": 4.0}}
 # What --check holds every commit to: 3 % under the GLib ratios of the
 # commit that set them, so that a later change cannot lose what was won,
@@ -157,6 +166,18 @@ def report(counts, cpus, check):
             if ratio < FLOORS.get(cpu, {}).get(shape, 0):
                 failures.append(f"{cpu}: split {shape}: GLib / ours {ratio:.2f} "
                                 f"< {FLOORS[cpu][shape]}")
+        print(f"\nA split on a set against the same split on `;` ({cpu}): ours over ours\n")
+        print("| input | ours | ours on `;` | set / one byte | at most |")
+        print("|---|---|---|---|---|")
+        one_byte = c("split/ours/1MiB_8B_fields")
+        for shape, most in SET_SHAPES.items():
+            ours = c(f"split/ours/{shape}")
+            print(f"| {SHAPE_NAMES[shape]} | {fmt(ours)} | {fmt(one_byte)} | {ours / one_byte:.3f} | "
+                  f"{most if most else '-'} |")
+            if most and ours / one_byte > most:
+                message = f"{cpu}: split {shape}: {ours / one_byte:.3f} times the split on ';' > {most}"
+                missed.append(message)
+                failures.append(message)
         if all((cpu, f"split/cxx/{shape}") in counts for shape in SHAPES):
             print(f"\nThe C++ layer ({cpu}): kavo::split against the C call it wraps\n")
             print("| input | C | C++ | C++ - C | C++ / C |")
@@ -198,7 +219,7 @@ def report(counts, cpus, check):
             print(f"| {SHAPE_NAMES[shape]} | {length} | {cell(copy)} | {cell(count_copy)} | "
                   f"{cell(count_pass)} | {cell(fill)} | {cell(cut)} | {cell(rest)} | "
                   f"{cell(split)} |")
-            if length == MIB and not shape.endswith("_set"):
+            if length == MIB and shape not in SET_SHAPES:
                 for name, value in (("count pass", count_pass), ("cut pass", cut)):
                     if value / length > PASS_TARGET.get(cpu, float("inf")):
                         message = (f"{cpu}: {name} {shape}: {value / length:.2f} "
@@ -208,17 +229,31 @@ def report(counts, cpus, check):
         print(f"\n(The string's length, taken once per split, is not in the stage columns; "
               f"the working copy and the count's copy each include their malloc, "
               f"zero fill, bounded copy and free.)")
+        print(f"\nThe split against the calls it must make ({cpu}): two copies allocated, "
+              f"zero-filled and filled, one freed; the block allocated and zero-filled; "
+              f"one bounded copy per field; the working copy freed. Beyond them: the "
+              f"length, the engine's choice, the set, the count and cut passes and the "
+              f"field loop with its checks.\n")
+        print("| input | split | required calls | beyond them | split / required |")
+        print("|---|---|---|---|---|")
+        for shape in SHAPES:
+            split, required = c(f"split/ours/{shape}"), c(f"stage/required/{shape}")
+            print(f"| {SHAPE_NAMES[shape]} | {fmt(split)} | {fmt(required)} | "
+                  f"{fmt(split - required)} | {split / required:.3f} |")
 
         print(f"\nEach engine on its own over 1 MiB of 8-byte fields ({cpu}), "
-              f"instructions per byte:\n")
-        print("| engine | count | cut | upper | length |")
-        print("|---|---|---|---|---|")
+              f"instructions per byte; the counts by the set method each engine takes:\n")
+        count_shapes = ["1MiB_8B_fields"] + list(SET_SHAPES)
+        print("| engine | count `;` | count `\" ,\"` | count whitespace | count 16 separators "
+              "| cut `;` | upper | length |")
+        print("|---|---|---|---|---|---|---|---|")
         copy = c("pass/memcpy/1MiB_8B_fields")
         for engine in ("sse2", "neon", "simd32", "words", "bytes"):
-            if (cpu, f"engine/{engine}/count") not in counts:
+            if (cpu, f"engine/{engine}/cut") not in counts:
                 continue
-            cells = [c(f"engine/{engine}/count"), c(f"engine/{engine}/cut") - copy,
-                     c(f"engine/{engine}/upper") - copy, c(f"engine/{engine}/length")]
+            cells = [c(f"engine/{engine}/count/{shape}") for shape in count_shapes]
+            cells += [c(f"engine/{engine}/cut") - copy, c(f"engine/{engine}/upper") - copy,
+                      c(f"engine/{engine}/length")]
             print(f"| {engine} | " + " | ".join(f"{v / MIB:.2f}" for v in cells) + " |")
     print("\ntargets: " + ("all met" if not missed else "missed:\n  " + "\n  ".join(missed)))
     if check:

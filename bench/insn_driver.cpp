@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,41 @@ void add_split_cases(std::vector<Case> &cases, const SplitInput &input)
     uint32_t fields = 0;
     RIZ_GetStringFieldCount(text, delim, &fields);
     const size_t block_size = input.text.size() + (size_t{fields} + 1) * sizeof(char *) + 1;
+    // The calls a split must make, with nothing around them: the working
+    // copy and the count's private copy (each allocated, zero-filled and
+    // filled by a bounded copy), the private copy freed, the block
+    // allocated and zero-filled, one bounded copy per field, the working
+    // copy freed. The fields are cut here, once.
+    const auto cut_text = std::make_shared<std::string>(input.text);
+    std::vector<const char *> field_starts;
+    char *state = nullptr;
+    for (char *field = strtok_r(&(*cut_text)[0], delim, &state); field != nullptr;
+         field = strtok_r(nullptr, delim, &state))
+        field_starts.push_back(field);
+    const size_t length = input.text.size();
+    cases.push_back({"stage/required" + suffix, [=] {
+                         const size_t size = length + 1;
+                         char *work = static_cast<char *>(malloc(size));
+                         char *own = static_cast<char *>(malloc(size));
+                         if (work == nullptr || own == nullptr || memset_s(work, size, 0, size) != 0 ||
+                             snprintf_s(work, size, length, "%s", text) < 0 ||
+                             memset_s(own, size, 0, size) != 0 ||
+                             snprintf_s(own, size, length, "%s", text) < 0)
+                             abort();
+                         free(own);
+                         char *block = static_cast<char *>(malloc(block_size));
+                         if (block == nullptr || memset_s(block, block_size, 0, block_size) != 0)
+                             abort();
+                         char *dest = block + (field_starts.size() + 1) * sizeof(char *);
+                         for (const char *field : field_starts) {
+                             const auto room = static_cast<size_t>(block + block_size - dest);
+                             dest += snprintf_s(dest, room, room - 1, "%s", field) + 1;
+                         }
+                         keep(cut_text);
+                         free(work);
+                         keep(block);
+                         free(block);
+                     }});
     cases.push_back({"stage/fill" + suffix, [=] {
                          char *block = static_cast<char *>(malloc(block_size));
                          if (block == nullptr || memset_s(block, block_size, 0, block_size) != 0)

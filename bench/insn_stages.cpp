@@ -29,6 +29,10 @@ int main(int argc, char **argv)
         const size_t length = input.text.size();
         const char *delim = input.delimiters;
         cases.push_back({"pass/length" + suffix, [=] { keep(string_length(fastest_engine(), text)); }});
+        cases.push_back({"pass/set" + suffix, [=] {
+                             const DelimiterSet set(delim, fastest_engine());
+                             keep(&set);
+                         }});
         cases.push_back({"pass/count" + suffix, [=] { keep(DelimiterSet(delim, fastest_engine()).fields_in(text, length)); }});
         // The cut works on a fresh copy; pass/memcpy is that copy alone.
         cases.push_back({"pass/memcpy" + suffix, [=, &scratch] {
@@ -81,6 +85,7 @@ int main(int argc, char **argv)
                              keep(with_engine(engine, [&](auto pass) { return pass.length(long_text); }));
                          }});
     }
+    cases.push_back({"pass/engine", [] { keep(fastest_engine()); }});
     cases.push_back({"none", [] {}});
     return kavo_bench::run_case(cases, argc, argv);
 }

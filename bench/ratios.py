@@ -60,6 +60,19 @@ def main():
         print(f"| {name} | {nice(ours)} | {nice(glib)} | {nice(floor) if floor else '-'} | "
               f"{speedup:.2f} | {floor_ratio} | {peak['ours']} | {peak['glib']} |")
 
+    # A split on a set against the same split on one byte, ours over ours.
+    print()
+    print("| split input | ours | ours on `;` | set / one byte | at most |")
+    print("|---|---|---|---|---|")
+    one_byte = times["split/ours/1MiB_8B_fields"]
+    for name, most in (("1MiB_8B_fields_set", 1.15), ("1MiB_8B_fields_space", 1.3),
+                       ("1MiB_8B_fields_set16", None)):
+        ours = times[f"split/ours/{name}"]
+        print(f"| {name} | {nice(ours)} | {nice(one_byte)} | {ours / one_byte:.3f} | "
+              f"{most if most else '-'} |")
+        if most and ours / one_byte > most:
+            failures.append(f"split {name}: {ours / one_byte:.2f}x the split on ';', wanted <= {most}x")
+
     print()
     print("| operation | size | ours | GLib | GLib / ours |")
     print("|---|---|---|---|---|")

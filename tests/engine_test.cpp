@@ -38,7 +38,9 @@ std::vector<Engine> runnable_engines()
 // The delimiter sets the engines are checked on: one byte (printable, and
 // negative as a signed char), and sets of 2, 3, 4, 5, 8, 16, 17 and 255
 // distinct bytes that take each method: few and many runs of consecutive
-// values, members at and above 0x80, the empty set.
+// values, runs across 0x80 and across the words of DelimiterBytes' bitmap,
+// runs of the longest length taken and one longer, members at and above
+// 0x80, the empty set.
 struct SetCase {
     const char *name;
     std::string delim;
@@ -63,9 +65,14 @@ const std::vector<SetCase> &set_cases()
         {"5: four runs", ",;:|="},
         {"6: whitespace", " \t\n\v\f\r"},
         {"10: digits, one run", "0123456789"},
+        {"4: one run across 0x80", "\x7e\x7f\x80\x81"},
+        {"4: one run across bit 31 of a word", "\x1e\x1f !"},
+        {"2: one run ending at 0xff", "\xfe\xff"},
+        {"128: the longest run", all_bytes_from(0x01, 0x80)},
+        {"129: a run too long", all_bytes_from(0x01, 0x81)},
         {"8: scattered", "\x01\x03\x05\x07\x80\x82\xfe\x7f"},
         {"16: punctuation and high", "!#%&*+-/:;<>?@\x9f\xe0"},
-        {"17: more than listed", "!#%&*+-/:;<>?@\x9f\xe0\xf1"},
+        {"17: scattered, high", "!#%&*+-/:;<>?@\x9f\xe0\xf1"},
         {"255: every byte", all_bytes_from(1, 255)},
         {"0: empty", ""},
     };

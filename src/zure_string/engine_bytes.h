@@ -57,48 +57,28 @@ struct Nibbles {
 };
 
 // The members of a delimiter string, read once per call and kept in the
-// forms the engines take: the lone member of a one-byte set; the runs of a
-// set with up to kListed distinct members; the table and the nibbles of any
-// other set, or of the empty set.
+// forms the engines take: the runs of consecutive values they make, while
+// there are at most kMaxRuns of at most kMaxRunLength values each; the
+// table and the nibbles of any other set, and of the empty set.
 class DelimiterBytes {
 public:
     static constexpr size_t kMaxRuns = 4;
-    static constexpr size_t kListed = 16;
+    static constexpr unsigned kMaxRunLength = 128;
 
     explicit DelimiterBytes(const char *delim) noexcept
     {
         const auto *bytes = reinterpret_cast<const unsigned char *>(delim);
-        // The distinct members in increasing order, while there are few.
-        size_t listed = 0;
-        for (; *bytes != 0; ++bytes) {
-            size_t at = listed;
-            while (at > 0 && sorted_[at - 1] > *bytes)
-                --at;
-            if (at > 0 && sorted_[at - 1] == *bytes)
-                continue;
-            if (listed == kListed) {
-                listed = kListed + 1;
-                break;
-            }
-            memmove(sorted_ + at + 1, sorted_ + at, listed - at);
-            sorted_[at] = *bytes;
-            ++listed;
+        // The common one-byte set needs no more.
+        if (bytes[0] != 0 && bytes[1] == 0) {
+            first_[0] = bytes[0];
+            span_[0] = 0;
+            run_count_ = 1;
+            return;
         }
-        distinct_ = listed;
-        run_count_ = 0;
-        for (size_t k = 0; k < listed && listed <= kListed; ++k) {
-            if (k == 0 || sorted_[k] != sorted_[k - 1] + 1) {
-                if (run_count_ == kMaxRuns) {
-                    run_count_ = kMaxRuns + 1;
-                    break;
-                }
-                first_[run_count_] = sorted_[k];
-                ++run_count_;
-            }
-            span_[run_count_ - 1] = static_cast<unsigned char>(sorted_[k] - first_[run_count_ - 1]);
-        }
-        if (listed > kListed)
-            run_count_ = kMaxRuns + 1;
+        uint32_t members[8] = {};
+        for (; *bytes != 0; ++bytes)
+            members[*bytes >> 5] |= 1u << (*bytes & 31);
+        run_count_ = find_runs(members) ? run_count_ : kMaxRuns + 1;
         if (run_count_ == 0 || run_count_ > kMaxRuns)
             fill_tables(reinterpret_cast<const unsigned char *>(delim));
     }
@@ -106,12 +86,12 @@ public:
     DelimiterBytes(const DelimiterBytes &) = delete;
     DelimiterBytes &operator=(const DelimiterBytes &) = delete;
 
-    bool empty() const noexcept { return distinct_ == 0; }
-    bool one_byte() const noexcept { return distinct_ == 1; }
-    // The runs of consecutive values the members make; kMaxRuns + 1 for more.
+    bool one_byte() const noexcept { return run_count_ == 1 && span_[0] == 0; }
+    // The runs of consecutive values the members make; kMaxRuns + 1 when
+    // they are more, or longer.
     size_t run_count() const noexcept { return run_count_; }
 
-    OneByte as_one_byte() const noexcept { return {static_cast<char>(sorted_[0])}; }
+    OneByte as_one_byte() const noexcept { return {static_cast<char>(first_[0])}; }
 
     // For a set of 1 to N runs.
     template <size_t N>
@@ -127,11 +107,46 @@ public:
         return runs;
     }
 
-    // For the empty set and sets of more than kMaxRuns runs.
+    // For the empty set and sets of more runs.
     const Nibbles &as_nibbles() const noexcept { return nibbles_; }
     Table as_table() const noexcept { return nibbles_.table; }
 
 private:
+    // The runs of the bitmap `members` (bit b % 32 of word b / 32 for each
+    // member b), in increasing order; false if they are too many or too long.
+    bool find_runs(const uint32_t (&members)[8]) noexcept
+    {
+        run_count_ = 0;
+        for (unsigned word = 0; word < 8; ++word) {
+            const uint32_t bits = members[word];
+            // Bit 0's neighbour below is bit 31 of the word before; bit
+            // 31's neighbour above is bit 0 of the word after.
+            const uint32_t below = word == 0 ? 0 : members[word - 1] >> 31;
+            const uint32_t above = word == 7 ? 0 : members[word + 1] << 31;
+            uint32_t starts = bits & ~((bits << 1) | below);
+            uint32_t ends = bits & ~((bits >> 1) | above);
+            // A run that starts and ends on one bit starts first.
+            while ((starts | ends) != 0) {
+                const unsigned next_start = starts != 0 ? __builtin_ctz(starts) : 32;
+                const unsigned next_end = ends != 0 ? __builtin_ctz(ends) : 32;
+                const unsigned value = word * 32 + (next_start <= next_end ? next_start : next_end);
+                if (next_start <= next_end) {
+                    if (run_count_ == kMaxRuns)
+                        return false;
+                    first_[run_count_++] = static_cast<unsigned char>(value);
+                    starts &= starts - 1;
+                } else {
+                    const unsigned span = value - first_[run_count_ - 1];
+                    if (span >= kMaxRunLength)
+                        return false;
+                    span_[run_count_ - 1] = static_cast<unsigned char>(span);
+                    ends &= ends - 1;
+                }
+            }
+        }
+        return true;
+    }
+
     void fill_tables(const unsigned char *delim) noexcept
     {
         memset(member_, 0, sizeof member_);
@@ -143,9 +158,7 @@ private:
         nibbles_.table = Table{member_};
     }
 
-    size_t distinct_;    // kListed + 1 for more
     size_t run_count_;
-    unsigned char sorted_[kListed];
     unsigned char first_[kMaxRuns];
     unsigned char span_[kMaxRuns];
     Nibbles nibbles_;

@@ -65,16 +65,15 @@ KAVO_NEON_TARGET inline uint8x16_t look_up(uint8x16_t table, uint8x16_t index) n
 
 struct NibbleLanes {
     uint8x16_t bits[2];
+    uint8x16_t bit_of_high_nibble;  // entry h: 1 << (h % 8)
     KAVO_NEON_TARGET uint8x16_t operator()(uint8x16_t block) const noexcept
     {
-        constexpr uint8_t kBitOfHighNibble[16] = {1, 2, 4, 8, 16, 32, 64, 128,
-                                                  1, 2, 4, 8, 16, 32, 64, 128};
         // Bit 7 kept in the index sends each byte to the table of its own
         // half: the other half's lookup is out of range and answers 0.
         const uint8x16_t low_half = vandq_u8(block, vdupq_n_u8(0x8F));
         const uint8x16_t high_half = veorq_u8(low_half, vdupq_n_u8(0x80));
         const uint8x16_t row = vorrq_u8(look_up(bits[0], low_half), look_up(bits[1], high_half));
-        return vtstq_u8(row, look_up(vld1q_u8(kBitOfHighNibble), vshrq_n_u8(block, 4)));
+        return vtstq_u8(row, look_up(bit_of_high_nibble, vshrq_n_u8(block, 4)));
     }
 };
 
@@ -96,7 +95,8 @@ KAVO_NEON_TARGET inline RunLanes<N> lanes(const Runs<N> &set) noexcept
 
 KAVO_NEON_TARGET inline NibbleLanes lanes(const Nibbles &set) noexcept
 {
-    return {{vld1q_u8(set.bits[0]), vld1q_u8(set.bits[1])}};
+    const uint8x8_t bit_of_nibble = vcreate_u8(0x8040201008040201ull);
+    return {{vld1q_u8(set.bits[0]), vld1q_u8(set.bits[1])}, vcombine_u8(bit_of_nibble, bit_of_nibble)};
 }
 
 // Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
@@ -123,9 +123,19 @@ KAVO_NEON_TARGET inline size_t lane_sum(uint8x16_t counter) noexcept
 #if defined(__aarch64__)
     return vaddlvq_u8(counter);
 #else
-    const uint64x2_t pairs = vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(counter)));
-    return static_cast<size_t>(vgetq_lane_u64(pairs, 0) + vgetq_lane_u64(pairs, 1));
+    // At most 16 * 255: the pairwise sums stay in 32-bit lanes and out of
+    // memory.
+    const uint32x4_t quads = vpaddlq_u16(vpaddlq_u8(counter));
+    const uint32x2_t pairs = vpadd_u32(vget_low_u32(quads), vget_high_u32(quads));
+    return vget_lane_u32(vpadd_u32(pairs, pairs), 0);
 #endif
+}
+
+// Lane k holds k. Built in registers: a table in the function's frame
+// would take a copy and the stack guard with it.
+KAVO_NEON_TARGET inline uint8x16_t lane_indices() noexcept
+{
+    return vcombine_u8(vcreate_u8(0x0706050403020100ull), vcreate_u8(0x0F0E0D0C0B0A0908ull));
 }
 
 }  // namespace neon
@@ -170,10 +180,7 @@ struct NeonEngine {
         if (i < length && length > kWidth) {
             // The last sixteen bytes, without the lanes before i counted above.
             const size_t last = length - kWidth;
-            constexpr uint8_t kLaneIndex[kWidth] = {0, 1, 2,  3,  4,  5,  6,  7,
-                                                    8, 9, 10, 11, 12, 13, 14, 15};
-            const uint8x16_t fresh =
-                vcgeq_u8(vld1q_u8(kLaneIndex), vdupq_n_u8(static_cast<uint8_t>(i - last)));
+            const uint8x16_t fresh = vcgeq_u8(lane_indices(), vdupq_n_u8(static_cast<uint8_t>(i - last)));
             fields += lane_sum(vshrq_n_u8(vandq_u8(starts_at(bytes, last, is_member), fresh), 7));
             i = length;
         }
