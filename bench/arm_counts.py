@@ -69,12 +69,17 @@ EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
 # The pass targets are held as they are.
 FLOORS = {
     "cortex-a7": {"64B_8B_fields": 1.71, "1MiB_8B_fields": 4.80, "1MiB_64B_fields": 2.71,
-                  "1MiB_8B_fields_set": 2.62, "trim": 2.82, "upper": 19.3},
+                  "1MiB_8B_fields_set": 4.63, "1MiB_8B_fields_space": 4.63,
+                  "1MiB_8B_fields_set16": 4.11, "trim": 2.82, "upper": 19.3},
     "cortex-r5f": {"64B_8B_fields": 1.58, "1MiB_8B_fields": 3.63, "1MiB_64B_fields": 1.47,
-                   "1MiB_8B_fields_set": 2.44, "trim": 1.59, "upper": 5.6},
-    "cortex-a72": {"64B_8B_fields": 1.74, "1MiB_8B_fields": 4.84, "1MiB_64B_fields": 3.00,
-                   "1MiB_8B_fields_set": 2.51, "trim": 1.33, "upper": 26.5},
+                   "1MiB_8B_fields_set": 3.40, "1MiB_8B_fields_space": 3.40,
+                   "1MiB_8B_fields_set16": 2.30, "trim": 1.59, "upper": 5.6},
 }
+# On arm64 the count does not depend on the model: both cores are held alike.
+FLOORS["cortex-a53"] = FLOORS["cortex-a72"] = {
+    "64B_8B_fields": 1.74, "1MiB_8B_fields": 4.84, "1MiB_64B_fields": 3.00,
+    "1MiB_8B_fields_set": 4.72, "1MiB_8B_fields_space": 4.72, "1MiB_8B_fields_set16": 4.62,
+    "trim": 1.33, "upper": 26.5}
 
 
 def build_plugin(build):

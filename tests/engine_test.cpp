@@ -257,6 +257,18 @@ TEST(DelimiterBytes, SameSetSameMembers)
                               {" ,", SetMethod::kTwoRuns}, {"0123456789", SetMethod::kTwoRuns},
                               {" \t\n\v\f\r", SetMethod::kTwoRuns}, {",;:|=", SetMethod::kFourRuns},
                               {"", SetMethod::kTable}};
+    struct RunCount {
+        std::string delim;
+        size_t runs;
+    };
+    const RunCount run_counts[] = {
+        {"", 0}, {";", 1}, {";;", 1}, {"0123456789", 1}, {" \t\n\v\f\r", 2}, {",;:|=", 4},
+        {"\x1e\x1f !", 1}, {"\x7e\x7f\x80\x81", 1}, {"\xfe\xff\x01", 2},
+        {all_bytes_from(0x01, 0x80), 1},
+        // Past four runs, or a run past 128 values: more than are kept.
+        {",;:|=!", DelimiterBytes::kMaxRuns + 1}, {all_bytes_from(0x01, 0x81), DelimiterBytes::kMaxRuns + 1}};
+    for (const RunCount &r : run_counts)
+        EXPECT_EQ(DelimiterBytes(r.delim.c_str()).run_count(), r.runs) << "\"" << r.delim << "\"";
     for (const Method &m : methods)
         for (const Engine engine : runnable_engines())
             EXPECT_EQ(kavo_scan::set_method(engine, DelimiterBytes(m.delim)), m.method)

@@ -119,12 +119,12 @@ private:
         run_count_ = 0;
         for (unsigned word = 0; word < 8; ++word) {
             const uint32_t bits = members[word];
-            // Bit 0's neighbour below is bit 31 of the word before; bit
-            // 31's neighbour above is bit 0 of the word after.
+            // Bit 0's neighbour below is bit 31 of the word before. A run
+            // that goes on into the next word ends at bit 31 here, and
+            // again, for good, where it stops.
             const uint32_t below = word == 0 ? 0 : members[word - 1] >> 31;
-            const uint32_t above = word == 7 ? 0 : members[word + 1] << 31;
             uint32_t starts = bits & ~((bits << 1) | below);
-            uint32_t ends = bits & ~((bits >> 1) | above);
+            uint32_t ends = bits & ~(bits >> 1);
             // A run that starts and ends on one bit starts first.
             while ((starts | ends) != 0) {
                 const unsigned next_start = starts != 0 ? __builtin_ctz(starts) : 32;
