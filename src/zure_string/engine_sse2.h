@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "engine_bytes.h"
 
 namespace kavo_scan {
@@ -100,12 +102,42 @@ struct Sse2Engine {
 
         size_t fields = count_starts_bytewise(s, 0, 1, set);
         size_t i = 1;
-        while (length - i >= 2 * kWidth) {
-            Bytes16 batch = {};
-            for (int step = 0; step < kStepsPerBatch && length - i >= 2 * kWidth;
-                 ++step, i += 2 * kWidth)
-                batch -= starts_at(i) + starts_at(i + kWidth);
-            fields += lane_sum(batch);
+        if constexpr (std::is_same_v<Members, OneByte>) {
+            // One comparison costs less than lining the lanes up.
+            while (length - i >= 2 * kWidth) {
+                Bytes16 batch = {};
+                for (int step = 0; step < kStepsPerBatch && length - i >= 2 * kWidth;
+                     ++step, i += 2 * kWidth)
+                    batch -= starts_at(i) + starts_at(i + kWidth);
+                fields += lane_sum(batch);
+            }
+        } else if (length - i >= 2 * kWidth) {
+            // A set's comparisons are several: each block is compared once,
+            // and the lanes of the byte before each byte are taken from it
+            // and from the block before, shifted by one lane.
+            const auto members_at = [&](size_t at) {
+                Bytes16 block;
+                memcpy(&block, s + at, kWidth);
+                return reinterpret_cast<__m128i>(is_member(block));
+            };
+            const auto previous_of = [](__m128i members, __m128i before) {
+                return reinterpret_cast<Bytes16>(
+                    _mm_or_si128(_mm_slli_si128(members, 1), _mm_srli_si128(before, 15)));
+            };
+            __m128i before = members_at(i - 1);
+            before = _mm_slli_si128(before, 15);  // lane 15: the byte before s[i]
+            while (length - i >= 2 * kWidth) {
+                Bytes16 batch = {};
+                for (int step = 0; step < kStepsPerBatch && length - i >= 2 * kWidth;
+                     ++step, i += 2 * kWidth) {
+                    const __m128i low = members_at(i);
+                    const __m128i high = members_at(i + kWidth);
+                    batch -= (previous_of(low, before) & ~reinterpret_cast<Bytes16>(low)) +
+                             (previous_of(high, low) & ~reinterpret_cast<Bytes16>(high));
+                    before = high;
+                }
+                fields += lane_sum(batch);
+            }
         }
         if (length - i >= kWidth) {
             fields += lane_sum(-starts_at(i));
