@@ -239,12 +239,21 @@ def report(counts, cpus, check):
               f"one bounded copy per field; the working copy freed. Beyond them: the "
               f"length, the engine's choice, the set, the count and cut passes and the "
               f"field loop with its checks.\n")
-        print("| input | split | required calls | beyond them | split / required |")
-        print("|---|---|---|---|---|")
+        print("| input | split | required calls | beyond them | engine choice | set | length "
+              "| count pass | cut pass | field loop and the rest | split / required |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|")
+        engine = c("pass/engine")
         for shape in SHAPES:
             split, required = c(f"split/ours/{shape}"), c(f"stage/required/{shape}")
+            # Each pass case builds its own set with the engine's choice.
+            built = c(f"pass/set/{shape}")
+            parts = [engine, built - engine, c(f"pass/length/{shape}") - engine,
+                     c(f"pass/count/{shape}") - built,
+                     c(f"pass/cut/{shape}") - c(f"pass/memcpy/{shape}") - built]
+            rest = split - required - sum(parts)
             print(f"| {SHAPE_NAMES[shape]} | {fmt(split)} | {fmt(required)} | "
-                  f"{fmt(split - required)} | {split / required:.3f} |")
+                  f"{fmt(split - required)} | " + " | ".join(fmt(v) for v in parts + [rest]) +
+                  f" | {split / required:.3f} |")
 
         print(f"\nEach engine on its own over 1 MiB of 8-byte fields ({cpu}), "
               f"instructions per byte; the counts by the set method each engine takes:\n")

@@ -75,10 +75,18 @@ public:
             run_count_ = 1;
             return;
         }
-        uint32_t members[8] = {};
-        for (; *bytes != 0; ++bytes)
-            members[*bytes >> 5] |= 1u << (*bytes & 31);
-        run_count_ = find_runs(members) ? run_count_ : kMaxRuns + 1;
+        // Bit b % 32 of members[b / 32] for each member b. Only the words
+        // in words_used are written and read: zeroing all eight costs a
+        // memset call on cores without NEON.
+        uint32_t members[8];
+        unsigned words_used = 0;
+        for (; *bytes != 0; ++bytes) {
+            const unsigned word = *bytes >> 5;
+            const uint32_t bit = 1u << (*bytes & 31);
+            members[word] = (words_used >> word & 1u) != 0 ? members[word] | bit : bit;
+            words_used |= 1u << word;
+        }
+        run_count_ = find_runs(members, words_used) ? run_count_ : kMaxRuns + 1;
         if (run_count_ == 0 || run_count_ > kMaxRuns)
             fill_tables(reinterpret_cast<const unsigned char *>(delim));
     }
@@ -112,17 +120,20 @@ public:
     Table as_table() const noexcept { return nibbles_.table; }
 
 private:
-    // The runs of the bitmap `members` (bit b % 32 of word b / 32 for each
-    // member b), in increasing order; false if they are too many or too long.
-    bool find_runs(const uint32_t (&members)[8]) noexcept
+    // The runs of the bitmap `members`, whose words are those of
+    // `words_used`, in increasing order; false if they are too many or too
+    // long.
+    bool find_runs(const uint32_t (&members)[8], const unsigned words_used) noexcept
     {
         run_count_ = 0;
-        for (unsigned word = 0; word < 8; ++word) {
+        for (unsigned left = words_used; left != 0; left &= left - 1) {
+            const auto word = static_cast<unsigned>(__builtin_ctz(left));
             const uint32_t bits = members[word];
             // Bit 0's neighbour below is bit 31 of the word before. A run
             // that goes on into the next word ends at bit 31 here, and
             // again, for good, where it stops.
-            const uint32_t below = word == 0 ? 0 : members[word - 1] >> 31;
+            const bool before_used = word != 0 && (words_used >> (word - 1) & 1u) != 0;
+            const uint32_t below = before_used ? members[word - 1] >> 31 : 0;
             uint32_t starts = bits & ~((bits << 1) | below);
             uint32_t ends = bits & ~(bits >> 1);
             // A run that starts and ends on one bit starts first.
