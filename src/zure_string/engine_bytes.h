@@ -68,6 +68,8 @@ public:
     explicit DelimiterBytes(const char *delim) noexcept
     {
         const auto *bytes = reinterpret_cast<const unsigned char *>(delim);
+        // Filled by fill_tables, for the sets that take it.
+        nibbles_.table = Table{member_};
         // The common one-byte set needs no more.
         if (bytes[0] != 0 && bytes[1] == 0) {
             first_[0] = bytes[0];
@@ -105,7 +107,7 @@ public:
     template <size_t N>
     Runs<N> as_runs() const noexcept
     {
-        Runs<N> runs;
+        Runs<N> runs{};
         const size_t last = run_count_ > 1 ? run_count_ - 1 : 0;
         for (size_t k = 0; k < N; ++k) {
             const size_t from = k < last ? k : last;
@@ -166,7 +168,6 @@ private:
             member_[*delim] = 1;
             nibbles_.bits[*delim >> 7][*delim & 0x0F] |= static_cast<unsigned char>(1u << ((*delim >> 4) & 7));
         }
-        nibbles_.table = Table{member_};
     }
 
     size_t run_count_;
