@@ -17,10 +17,42 @@ endif()
 add_compile_options(${kavo_sanitizer_flags})
 add_link_options(${kavo_sanitizer_flags})
 
+# The protections a compiler offers only on some architectures, each kept
+# where this compiler takes it without a complaint:
+# - stack-clash probes, so that a frame larger than the guard page cannot
+#   step over it;
+# - on x86, CET: endbr at every indirect-branch target and shadow-stack
+#   compatible returns;
+# - on AArch64, return addresses signed with pointer authentication
+#   (paciasp/autiasp) and BTI landing pads at every indirect-branch target.
+# The warnings a security review asks for (format strings, implicit
+# conversions that change a value or its sign, switch cases that fall
+# through unmarked), for the shipped objects and the C++ header.
+set(KAVO_REVIEW_WARNINGS -Wformat=2 -Wconversion -Wsign-conversion -Wimplicit-fallthrough)
+
+include(CheckCompilerFlag)
+set(kavo_arch_protections)
+set(kavo_protection_candidates -fstack-clash-protection)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  list(APPEND kavo_protection_candidates -fcf-protection=full)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  list(APPEND kavo_protection_candidates -mbranch-protection=standard)
+endif()
+foreach(flag ${kavo_protection_candidates})
+  string(MAKE_C_IDENTIFIER "kavo_has${flag}" result)
+  # Both languages: the library is C++, the platform libraries are C.
+  check_compiler_flag(C ${flag} ${result}_c)
+  check_compiler_flag(CXX ${flag} ${result}_cxx)
+  if(${result}_c AND ${result}_cxx)
+    list(APPEND kavo_arch_protections ${flag})
+  endif()
+endforeach()
+
 # kavo_compile_hardened(<target>)
 # The compilation every shipped object gets, shared or static: hidden
 # symbols but the ones the sources mark for export, no C++ runtime features,
-# stack protection, fortified C library calls and no trace of the build's
+# stack protection, the architecture's protections above, fortified C library
+# calls, the warnings a security review asks for, and no trace of the build's
 # own paths.
 function(kavo_compile_hardened target)
   set_target_properties(${target} PROPERTIES
@@ -29,6 +61,7 @@ function(kavo_compile_hardened target)
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE
     -fstack-protector-strong
+    ${kavo_arch_protections}
     # Every symbol is bound at load time (-z now), so calls to other objects
     # go straight through the GOT instead of through a lazy-binding stub.
     -fno-plt
@@ -36,10 +69,13 @@ function(kavo_compile_hardened target)
     # leaves no trace in the objects (__FILE__, debug information).
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=
+    ${KAVO_REVIEW_WARNINGS}
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
-    $<$<BOOL:${KAVO_WERROR}>:-Werror>)
-  # _FORTIFY_SOURCE needs the optimiser; Debug builds go without it.
-  target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    $<$<BOOL:${KAVO_WERROR}>:-Werror>
+    # Level 3 also checks sizes known only at run time. It needs the
+    # optimiser, so Debug builds go without it; a level that the
+    # environment's flags set is replaced, not redefined.
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
 endfunction()
 
 # kavo_harden(<shared library target> <version script>)

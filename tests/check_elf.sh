@@ -1,18 +1,23 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Checks a built shared object: ELF class and machine, SONAME, dependencies,
-# exported symbols, and the hardening every shipped object carries.
-# usage: check_elf.sh FILE SONAME MACHINE VERSION_SCRIPT "NEEDED" FORTIFY COMPILE_DB SOURCE
+# exported symbols, and the hardening every shipped object carries, read
+# from the object's own code and debug information where they can say it,
+# and from its compile command where they cannot.
+# usage: check_elf.sh FILE SONAME MACHINE VERSION_SCRIPT "NEEDED" FORTIFY COMPILE_DB SOURCE [ARCHIVE]
 #   MACHINE         x86_64, arm (armhf) or aarch64
 #   VERSION_SCRIPT  the object's version script: the symbols it names under
 #                   global are the exports, exactly
 #   NEEDED          a space-separated list of DT_NEEDED entries
-#   FORTIFY         1 where SOURCE must be compiled with _FORTIFY_SOURCE=2
+#   FORTIFY         1 where SOURCE must be compiled with _FORTIFY_SOURCE=3
 #                   and optimisation
 #   COMPILE_DB      compile_commands.json, whose command for SOURCE must
 #                   carry the hardening options
+#   ARCHIVE         the static library built from the same source, whose
+#                   code gets the same reading as FILE's
 set -u
 file=$1 soname=$2 machine=$3 version_script=$4 needed=$5 fortify=$6 compile_db=$7 source=$8
+archive=${9:-}
 # The names between "global:" and "local:", without their semicolons.
 exports=$(sed -n '/global:/,/local:/p' "$version_script" | sed '1d;$d' | tr -d ' ;\t' | tr '\n' ' ')
 failures=0
@@ -81,8 +86,162 @@ grep -Eq ' (_Z|__cxa_[a-eg-z]|__gxx_personality|_Unwind_|__aeabi_unwind)' <<<"$s
   fail "uses the C++ runtime or unwinder"
 if [ "$fortify" = 1 ]; then
   grep -q -- '-O[1-3s]' <<<"$options" || fail "fortified build is not optimised"
-  grep -q -- '-D_FORTIFY_SOURCE=2' <<<"$options" ||
-    fail "$(basename "$source") not compiled with _FORTIFY_SOURCE=2"
+  grep -q -- '-D_FORTIFY_SOURCE=3' <<<"$options" ||
+    fail "$(basename "$source") not compiled with _FORTIFY_SOURCE=3"
+  # The C library's formatting functions are always called through their
+  # checked form in a fortified object, whatever is known of the buffer's
+  # size; a plain one means an unfortified compilation. (Copies and fills
+  # become checked calls only where the compiler knows the destination's
+  # size, so their plain form proves nothing.)
+  plain=$(awk '$7 == "UND" {print $8}' <<<"$symbols" | sed 's/@.*//' |
+            grep -Ex '(v?(s|sn|as|d|f)?printf|v?syslog|fgets|read|realpath|wcstombs)' || true)
+  [ -z "$plain" ] || fail "calls $(echo $plain) unfortified"
+fi
+
+# The protections the compiler offers on each architecture: the options it
+# recorded in each compilation unit's debug information, where there is any.
+case $machine in
+  x86_64) protections="-fstack-clash-protection -fcf-protection=full" ;;
+  arm) protections="-fstack-clash-protection" ;;
+  aarch64) protections="-fstack-clash-protection -mbranch-protection=standard" ;;
+esac
+producers=$(readelf --debug-dump=info "$file" 2>/dev/null | sed -n 's/.*DW_AT_producer.*: \(GNU C.*\)/\1/p')
+if [ -n "$producers" ]; then
+  for option in $protections; do
+    unprotected=$(grep -vc -- " $option\( \|$\)" <<<"$producers")
+    [ "$unprotected" -eq 0 ] || fail "$unprotected compilation unit(s) without $option"
+  done
+fi
+
+# The code itself. Per function, from the disassembly:
+#   first      its first instruction
+#   frame      the bytes its constant stack adjustments take, summed
+#   probed     whether it touches the stack while lowering it (stack-clash probes)
+#   saves_lr   whether it stores its return address (AArch64)
+#   signs      whether it signs (paciasp) and authenticates (autiasp) it
+#   calls      whether it calls other functions (ARM)
+# Every frame has a size known at compile time (no VLA, no alloca), so the
+# constant adjustments are all of them.
+objdump_for() {
+  case $machine in
+    x86_64) echo objdump ;;
+    arm) echo arm-linux-gnueabihf-objdump ;;
+    aarch64) echo aarch64-linux-gnu-objdump ;;
+  esac
+}
+functions_of() {
+  "$(objdump_for)" -d --no-show-raw-insn "$1" | awk -v machine="$machine" '
+    # mawk has no strtonum.
+    function hex(digits,   value, i) {
+      value = 0
+      for (i = 1; i <= length(digits); i++)
+        value = value * 16 + index("0123456789abcdef", substr(digits, i, 1)) - 1
+      return value
+    }
+    function flush() {
+      if (name != "") print name, first, frame, probed, saves_lr, signs + 0, calls
+    }
+    /^[0-9a-f]+ <[^>]+>:$/ {
+      flush()
+      name = $2; gsub(/[<>:]/, "", name)
+      first = ""; frame = 0; probed = 0; saves_lr = 0; signs = 0; paciasp = 0; calls = 0
+      next
+    }
+    name == "" || !/^ +[0-9a-f]+:\t/ { next }
+    {
+      raw = $0; sub(/^ +[0-9a-f]+:\t/, "", raw)
+      if (first == "") { first = raw; gsub(/[ \t]+/, "_", first) }
+    }
+    machine == "x86_64" {
+      if (match(raw, /sub +\$0x[0-9a-f]+,%rsp/)) {
+        value = raw; sub(/.*\$0x/, "", value); sub(/,.*/, "", value); frame += hex(value)
+      }
+      if (raw ~ /or[q]? +\$0x0,.*\(%rsp\)/) probed = 1
+    }
+    machine == "aarch64" {
+      if (raw ~ /sub[ \t]+sp, sp, #0x[0-9a-f]+/) {
+        value = raw; sub(/.*#0x/, "", value); sub(/[^0-9a-f].*/, "", value)
+        frame += hex(value) * (raw ~ /lsl #12/ ? 4096 : 1)
+      }
+      if (match(raw, /\[sp, #-[0-9]+\]!/)) {
+        value = substr(raw, RSTART + 6); sub(/\].*/, "", value); frame += value
+      }
+      if (raw ~ /str[ \t]+xzr, \[sp/) probed = 1
+      if (raw ~ /^(stp|str)[ \t].*x30/) saves_lr = 1
+      if (raw ~ /^paciasp/) paciasp = 1
+      if (raw ~ /^autiasp/ && paciasp) signs = 1
+    }
+    machine == "arm" {
+      if (raw ~ /^sub(\.w|w)?[ \t]+sp, (sp, )?#[0-9]+/) {
+        value = raw; sub(/.*#/, "", value); sub(/[^0-9].*/, "", value); frame += value
+      }
+      if (raw ~ /^str(\.w)?[ \t]+r0, \[ip/) probed = 1
+      if (raw ~ /^blx?[ \t]/) calls = 1
+    }
+    END { flush() }'
+}
+
+# The largest frame the architecture lets go unprobed: the guard page below
+# the stack, and on AArch64 GCC's 64 KiB guard less the 1 KiB it leaves to
+# the caller's outgoing arguments.
+case $machine in
+  aarch64) unprobed_limit=$((63 * 1024)) ;;
+  *) unprobed_limit=4096 ;;
+esac
+
+check_code() {
+  local object=$1 table name first frame probed saves_lr signs calls
+  table=$(functions_of "$object")
+  [ -n "$table" ] || { fail "no code read from $(basename "$object")"; return; }
+  while read -r name first frame probed saves_lr signs calls; do
+    # The C library's start files and the linker's PLT are not ours, and
+    # some releases build them without these protections.
+    case $name in
+      _init|_fini|.plt|.plt.got|deregister_tm_clones|register_tm_clones|__do_global_dtors_aux|frame_dummy|call_weak_fn)
+        continue ;;
+    esac
+    if [ "$frame" -ge "$unprobed_limit" ] && [ "$probed" = 0 ]; then
+      fail "$(basename "$object"): $name lowers the stack by $frame bytes without probing it"
+    fi
+    # GCC on ARM probes the frame of every function that calls out, however
+    # small: the callee may be the one that reaches the guard.
+    if [ "$machine" = arm ] && [ "$calls" = 1 ] && [ "$frame" -gt 0 ] && [ "$probed" = 0 ]; then
+      fail "$(basename "$object"): $name lowers the stack by $frame bytes and calls out without probing it"
+    fi
+    if [ "$machine" = aarch64 ] && [ "$saves_lr" = 1 ] && [ "$signs" = 0 ]; then
+      fail "$(basename "$object"): $name keeps its return address unsigned (no paciasp/autiasp)"
+    fi
+  done <<<"$table"
+  # Exported functions are reached through the PLT and function pointers:
+  # each must start on an indirect-branch landing pad.
+  for name in $exports; do
+    first=$(awk -v name="$name" '$1 == name {print $2; exit}' <<<"$table")
+    [ -n "$first" ] || { fail "$(basename "$object"): $name not found in the code"; continue; }
+    case $machine:$first in
+      x86_64:endbr64*|aarch64:bti_c*|aarch64:paciasp*|arm:*) ;;
+      x86_64:*) fail "$(basename "$object"): $name starts with $first, not endbr64" ;;
+      aarch64:*) fail "$(basename "$object"): $name starts with $first, not bti c or paciasp" ;;
+    esac
+  done
+}
+check_code "$file"
+[ -z "$archive" ] || check_code "$archive"
+
+# The link keeps a GNU property note (x86 IBT and SHSTK, AArch64 BTI and PAC)
+# only if every input has it; the C library's start files of some releases
+# have none, so only the static library's members are sure to carry it.
+if [ -n "$archive" ]; then
+  case $machine in
+    x86_64) feature='x86 feature: IBT, SHSTK' ;;
+    aarch64) feature='AArch64 feature: BTI, PAC' ;;
+    *) feature= ;;
+  esac
+  if [ -n "$feature" ]; then
+    members=$(ar t "$archive" | wc -l)
+    noted=$(readelf -nW "$archive" | grep -c "$feature")
+    [ "$noted" -eq "$members" ] ||
+      fail "$(basename "$archive"): $noted of $members members note \"$feature\""
+  fi
 fi
 
 [ $failures -eq 0 ] && echo "ok $(basename "$file")"

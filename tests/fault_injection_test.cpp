@@ -10,7 +10,10 @@
 // touch and every leak.
 #include <dlfcn.h>
 #include <stdarg.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +69,13 @@ struct Recorder {
     uint64_t substitute_copies = 0;
     const char *substitute = nullptr;
 
+    // Bit k: the (k + 1)-th armed allocation ends flush against a page
+    // without access. The first two of a call hold bytes alone (a split's working copy
+    // and count copy, the only copy of the others), where a read one byte
+    // past the end must crash; a split's block, the third, holds pointers
+    // and keeps malloc's alignment.
+    uint64_t flush_allocations = 0b11;
+
     size_t allocations = 0, fills = 0, copies = 0, sys_logs = 0, log_writes = 0;
     size_t allocation_sizes[kMaxRecords];
     void *live[kMaxRecords];
@@ -77,6 +87,54 @@ struct Recorder {
 };
 
 Recorder recorder;
+
+// Blocks placed against a page without access, with their mappings. Kept apart
+// from the recorder, which each test resets while such a block may still
+// be waiting for its free.
+struct FlushBlock {
+    void *block;
+    void *map;
+    size_t map_size;
+};
+FlushBlock flush_blocks[kMaxRecords];
+size_t flush_block_count = 0;
+
+// The block's last byte is the last of an accessible page, and the next page
+// has no access: a read or write past the block faults in any build.
+void *allocate_flush(size_t size)
+{
+    if (flush_block_count == kMaxRecords)
+        return nullptr;
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t data_size = (size + page - 1) / page * page;
+    void *map = mmap(nullptr, data_size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    // Left mapped without access rather than unmapped, so that no later
+    // mapping can take its place.
+    char *const guard = static_cast<char *>(map) + data_size;
+    if (mprotect(guard, page, PROT_NONE) != 0) {
+        munmap(map, data_size + page);
+        return nullptr;
+    }
+    void *const block = guard - size;
+    flush_blocks[flush_block_count++] = {block, map, data_size + page};
+    return block;
+}
+
+// Unmaps the block if it is one of allocate_flush's.
+bool free_flush(void *block)
+{
+    for (size_t i = 0; i < flush_block_count; ++i) {
+        if (flush_blocks[i].block == block) {
+            munmap(flush_blocks[i].map, flush_blocks[i].map_size);
+            flush_blocks[i] = flush_blocks[--flush_block_count];
+            return true;
+        }
+    }
+    return false;
+}
 
 bool should_fail(uint64_t plan, size_t index)
 {
@@ -135,7 +193,8 @@ void *malloc(size_t size)
         recorder.allocation_sizes[index] = size;
     if (should_fail(recorder.fail_allocations, index))
         return nullptr;
-    void *block = __libc_malloc(size);
+    const bool flush = index < 64 && ((recorder.flush_allocations >> index) & 1u);
+    void *block = flush ? allocate_flush(size) : __libc_malloc(size);
     if (block != nullptr)
         memset(block, kPoison, size);
     if (block != nullptr && recorder.live_count < kMaxRecords)
@@ -151,7 +210,8 @@ void free(void *block)
             break;
         }
     }
-    __libc_free(block);
+    if (!free_flush(block))
+        __libc_free(block);
 }
 #endif
 
@@ -316,6 +376,28 @@ TEST_F(FaultInjection, SplitMakesItsCallsWithExactCapacities)
     expect_block(array, 6, {"a", "b", "c"});
     EXPECT_EQ(recorder.live_count, 1u);  // the block, now the caller's
     EXPECT_EQ(recorder.line_count, 0u);
+    free(array);
+    EXPECT_EQ(recorder.live_count, 0u);
+}
+
+// Byte buffers end where access ends, so that the plain suite sees a read
+// past one as a crash; the block of pointers stays aligned.
+TEST_F(FaultInjection, ByteBuffersEndAtAPageWithoutAccess)
+{
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    arm();
+    char *copy = RIZ_GetResourceBuffFromStr("abc");
+    disarm();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(copy) + 4) % page, 0u);
+    free(copy);
+
+    char **array = nullptr;
+    uint32_t count = 0;
+    arm();
+    ASSERT_EQ(RIZ_TransString2Array("a;b", ";", &array, &count), 0);
+    disarm();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(array) % alignof(std::max_align_t), 0u);
     free(array);
     EXPECT_EQ(recorder.live_count, 0u);
 }

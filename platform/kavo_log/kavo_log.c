@@ -23,7 +23,10 @@ static int channel_facility(int channel)
     return LOG_USER;
 }
 
-static int write_line(int facility_and_priority, const char *format, va_list args)
+/* The format comes from the callers' own printf-style arguments, which the
+ * header's attribute lets the compiler check where they are written. */
+__attribute__((format(printf, 2, 0))) static int write_line(int facility_and_priority,
+                                                             const char *format, va_list args)
 {
     if (format == NULL)
         return -1;

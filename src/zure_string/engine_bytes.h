@@ -140,8 +140,8 @@ private:
             uint32_t ends = bits & ~(bits >> 1);
             // A run that starts and ends on one bit starts first.
             while ((starts | ends) != 0) {
-                const unsigned next_start = starts != 0 ? __builtin_ctz(starts) : 32;
-                const unsigned next_end = ends != 0 ? __builtin_ctz(ends) : 32;
+                const unsigned next_start = starts != 0 ? static_cast<unsigned>(__builtin_ctz(starts)) : 32u;
+                const unsigned next_end = ends != 0 ? static_cast<unsigned>(__builtin_ctz(ends)) : 32u;
                 const unsigned value = word * 32 + (next_start <= next_end ? next_start : next_end);
                 if (next_start <= next_end) {
                     if (run_count_ == kMaxRuns)
