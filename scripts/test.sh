@@ -96,6 +96,7 @@ stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
 stage "armhf suite (qemu-arm, Cortex-R5F without NEON)" ctest --preset armhf-noneon -j "$jobs"
 stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
 stage "arm64 suite (qemu-aarch64, Cortex-A53)" ctest --preset arm64-a53 -j "$jobs"
+stage "arm64 suite (qemu-aarch64 -cpu max, pointer authentication enforced)" ctest --preset arm64-max -j "$jobs"
 stage "suite on nine architectures (qemu-user)" scripts/arch_matrix.sh
 stage "asan+ubsan suite" suite asan
 stage "tsan suite" suite tsan
