@@ -286,10 +286,18 @@ def main():
                         help="CPU model (default: every model of the architectures)")
     parser.add_argument("--builds", type=pathlib.Path, default=ROOT / "build",
                         help="folder holding the <arch>-bench builds (default: build)")
+    parser.add_argument("--raw", type=pathlib.Path,
+                        help="also write every count, unrounded, to this file: "
+                             "CPU, case and instructions per call, tab-separated, "
+                             "for comparing two builds")
     args = parser.parse_args()
     arches = args.arch or list(ARCHES)
     cpus = args.cpu or [cpu for cpu in CPUS if CPUS[cpu][0] in arches]
     counts = measure(cpus, args.builds.resolve())
+    if args.raw:
+        with open(args.raw, "w") as raw:
+            for (cpu, case), value in sorted(counts.items()):
+                raw.write(f"{cpu}\t{case}\t{value:.1f}\n")
     sys.exit(report(counts, cpus, args.check))
 
 
