@@ -190,9 +190,11 @@ case $machine in
 esac
 
 check_code() {
-  local object=$1 table name first frame probed saves_lr signs calls
+  local object=$1 table name first frame probed saves_lr signs calls where=
+  # fail() names the checked file; another object is named in the message.
+  [ "$object" = "$file" ] || where="$(basename "$object"): "
   table=$(functions_of "$object")
-  [ -n "$table" ] || { fail "no code read from $(basename "$object")"; return; }
+  [ -n "$table" ] || { fail "${where}no code read"; return; }
   while read -r name first frame probed saves_lr signs calls; do
     # The C library's start files and the linker's PLT are not ours, and
     # some releases build them without these protections.
@@ -201,26 +203,26 @@ check_code() {
         continue ;;
     esac
     if [ "$frame" -ge "$unprobed_limit" ] && [ "$probed" = 0 ]; then
-      fail "$(basename "$object"): $name lowers the stack by $frame bytes without probing it"
+      fail "$where$name lowers the stack by $frame bytes without probing it"
     fi
     # GCC on ARM probes the frame of every function that calls out, however
     # small: the callee may be the one that reaches the guard.
     if [ "$machine" = arm ] && [ "$calls" = 1 ] && [ "$frame" -gt 0 ] && [ "$probed" = 0 ]; then
-      fail "$(basename "$object"): $name lowers the stack by $frame bytes and calls out without probing it"
+      fail "$where$name lowers the stack by $frame bytes and calls out without probing it"
     fi
     if [ "$machine" = aarch64 ] && [ "$saves_lr" = 1 ] && [ "$signs" = 0 ]; then
-      fail "$(basename "$object"): $name keeps its return address unsigned (no paciasp/autiasp)"
+      fail "$where$name keeps its return address unsigned (no paciasp/autiasp)"
     fi
   done <<<"$table"
   # Exported functions are reached through the PLT and function pointers:
   # each must start on an indirect-branch landing pad.
   for name in $exports; do
     first=$(awk -v name="$name" '$1 == name {print $2; exit}' <<<"$table")
-    [ -n "$first" ] || { fail "$(basename "$object"): $name not found in the code"; continue; }
+    [ -n "$first" ] || { fail "$where$name not found in the code"; continue; }
     case $machine:$first in
       x86_64:endbr64*|aarch64:bti_c*|aarch64:paciasp*|arm:*) ;;
-      x86_64:*) fail "$(basename "$object"): $name starts with $first, not endbr64" ;;
-      aarch64:*) fail "$(basename "$object"): $name starts with $first, not bti c or paciasp" ;;
+      x86_64:*) fail "$where$name starts with $first, not endbr64" ;;
+      aarch64:*) fail "$where$name starts with $first, not bti c or paciasp" ;;
     esac
   done
 }
