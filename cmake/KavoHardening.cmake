@@ -27,8 +27,10 @@ add_link_options(${kavo_sanitizer_flags})
 #   (paciasp/autiasp) and BTI landing pads at every indirect-branch target.
 # The warnings a security review asks for (format strings, implicit
 # conversions that change a value or its sign, switch cases that fall
-# through unmarked), for the shipped objects and the C++ header.
-set(KAVO_REVIEW_WARNINGS -Wformat=2 -Wconversion -Wsign-conversion -Wimplicit-fallthrough)
+# through unmarked), for the shipped objects and the C++ header. No
+# variable-length arrays either: every frame then has a size known at
+# compile time, which the ELF check reads for the stack-clash probes.
+set(KAVO_REVIEW_WARNINGS -Wformat=2 -Wconversion -Wsign-conversion -Wimplicit-fallthrough -Wvla)
 
 include(CheckCompilerFlag)
 set(kavo_arch_protections)

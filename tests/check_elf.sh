@@ -120,8 +120,9 @@ fi
 #   saves_lr   whether it stores its return address (AArch64)
 #   signs      whether it signs (paciasp) and authenticates (autiasp) it
 #   calls      whether it calls other functions (ARM)
-# Every frame has a size known at compile time (no VLA, no alloca), so the
-# constant adjustments are all of them.
+# Every frame has a size known at compile time (the objects are built with
+# -Wvla, and nothing of ours calls alloca), so the constant adjustments are
+# all of them.
 objdump_for() {
   case $machine in
     x86_64) echo objdump ;;
