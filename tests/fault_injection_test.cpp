@@ -69,13 +69,6 @@ struct Recorder {
     uint64_t substitute_copies = 0;
     const char *substitute = nullptr;
 
-    // Bit k: the (k + 1)-th armed allocation ends flush against a page
-    // without access. The first two of a call hold bytes alone (a split's working copy
-    // and count copy, the only copy of the others), where a read one byte
-    // past the end must crash; a split's block, the third, holds pointers
-    // and keeps malloc's alignment.
-    uint64_t flush_allocations = 0b11;
-
     size_t allocations = 0, fills = 0, copies = 0, sys_logs = 0, log_writes = 0;
     size_t allocation_sizes[kMaxRecords];
     void *live[kMaxRecords];
@@ -91,22 +84,26 @@ Recorder recorder;
 // Blocks placed against a page without access, with their mappings. Kept apart
 // from the recorder, which each test resets while such a block may still
 // be waiting for its free.
-struct FlushBlock {
+struct GuardedBlock {
     void *block;
     void *map;
     size_t map_size;
 };
-FlushBlock flush_blocks[kMaxRecords];
-size_t flush_block_count = 0;
+GuardedBlock guarded_blocks[kMaxRecords];
+size_t guarded_block_count = 0;
 
-// The block's last byte is the last of an accessible page, and the next page
-// has no access: a read or write past the block faults in any build.
-void *allocate_flush(size_t size)
+// The block ends as close to a page without access as malloc's alignment
+// lets it, which the compiler may rely on: a block whose size is a multiple
+// of the alignment ends on the page's last byte, and any read or write past
+// it faults in any build. Null when there is no room to track it.
+void *allocate_guarded(size_t size)
 {
-    if (flush_block_count == kMaxRecords)
+    if (guarded_block_count == kMaxRecords || size > SIZE_MAX / 2)
         return nullptr;
+    constexpr size_t kAlignment = alignof(std::max_align_t);
+    const size_t aligned_size = (size + kAlignment - 1) / kAlignment * kAlignment;
     const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t data_size = (size + page - 1) / page * page;
+    const size_t data_size = (aligned_size + page - 1) / page * page;
     void *map = mmap(nullptr, data_size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                      -1, 0);
     if (map == MAP_FAILED)
@@ -118,18 +115,18 @@ void *allocate_flush(size_t size)
         munmap(map, data_size + page);
         return nullptr;
     }
-    void *const block = guard - size;
-    flush_blocks[flush_block_count++] = {block, map, data_size + page};
+    void *const block = guard - aligned_size;
+    guarded_blocks[guarded_block_count++] = {block, map, data_size + page};
     return block;
 }
 
-// Unmaps the block if it is one of allocate_flush's.
-bool free_flush(void *block)
+// Unmaps the block if it is one of allocate_guarded's.
+bool free_guarded(void *block)
 {
-    for (size_t i = 0; i < flush_block_count; ++i) {
-        if (flush_blocks[i].block == block) {
-            munmap(flush_blocks[i].map, flush_blocks[i].map_size);
-            flush_blocks[i] = flush_blocks[--flush_block_count];
+    for (size_t i = 0; i < guarded_block_count; ++i) {
+        if (guarded_blocks[i].block == block) {
+            munmap(guarded_blocks[i].map, guarded_blocks[i].map_size);
+            guarded_blocks[i] = guarded_blocks[--guarded_block_count];
             return true;
         }
     }
@@ -193,8 +190,9 @@ void *malloc(size_t size)
         recorder.allocation_sizes[index] = size;
     if (should_fail(recorder.fail_allocations, index))
         return nullptr;
-    const bool flush = index < 64 && ((recorder.flush_allocations >> index) & 1u);
-    void *block = flush ? allocate_flush(size) : __libc_malloc(size);
+    void *block = allocate_guarded(size);
+    if (block == nullptr)
+        block = __libc_malloc(size);
     if (block != nullptr)
         memset(block, kPoison, size);
     if (block != nullptr && recorder.live_count < kMaxRecords)
@@ -210,7 +208,7 @@ void free(void *block)
             break;
         }
     }
-    if (!free_flush(block))
+    if (!free_guarded(block))
         __libc_free(block);
 }
 #endif
@@ -380,25 +378,27 @@ TEST_F(FaultInjection, SplitMakesItsCallsWithExactCapacities)
     EXPECT_EQ(recorder.live_count, 0u);
 }
 
-// Byte buffers end where access ends, so that the plain suite sees a read
-// past one as a crash; the block of pointers stays aligned.
-TEST_F(FaultInjection, ByteBuffersEndAtAPageWithoutAccess)
+// Blocks end where access ends, as far as malloc's alignment lets them, so
+// that the plain suite sees a read past a working copy as a crash.
+TEST_F(FaultInjection, BlocksEndAtAPageWithoutAccess)
 {
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    arm();
-    char *copy = RIZ_GetResourceBuffFromStr("abc");
-    disarm();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ((reinterpret_cast<uintptr_t>(copy) + 4) % page, 0u);
-    free(copy);
-
-    char **array = nullptr;
-    uint32_t count = 0;
-    arm();
-    ASSERT_EQ(RIZ_TransString2Array("a;b", ";", &array, &count), 0);
-    disarm();
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(array) % alignof(std::max_align_t), 0u);
-    free(array);
+    constexpr uintptr_t kAlignment = alignof(std::max_align_t);
+    const std::string exact_fit(kAlignment - 1, 'x');  // a copy of kAlignment bytes
+    const struct {
+        const char *text;
+        uintptr_t slack;  // bytes between the copy's end and the page's
+    } cases[] = {{exact_fit.c_str(), 0}, {"abc", kAlignment - 4}};
+    for (const auto &c : cases) {
+        arm();
+        char *copy = RIZ_GetResourceBuffFromStr(c.text);
+        disarm();
+        ASSERT_NE(copy, nullptr) << c.text;
+        const auto address = reinterpret_cast<uintptr_t>(copy);
+        EXPECT_EQ(address % kAlignment, 0u) << c.text;
+        EXPECT_EQ((address + strlen(c.text) + 1 + c.slack) % page, 0u) << c.text;
+        free(copy);
+    }
     EXPECT_EQ(recorder.live_count, 0u);
 }
 
@@ -488,9 +488,10 @@ TEST_F(WrongAnswers, SplitSurvivesCopiesThatDisagree)
         {"count copy holds one field fewer", "a;b;;c", 1u << 1, "a;b", -1, {}},
         // The copy of "b" answers 4 where the working copy has 1 byte left
         // (the block's string area has room for it): the answer must not be
-        // followed past the working copy's end, which only a memory checker
-        // would see.
-        {"field copy runs past the working copy", "a;;;;b", 1u << 3, "bcde", -1, {}},
+        // followed past the working copy's end. Sixteen bytes with the NUL,
+        // the working copy ends on the last byte before a page without
+        // access, so that following it crashes in the plain build too.
+        {"field copy runs past the working copy", "a;;;;;;;;;;;;;b", 1u << 3, "bcde", -1, {}},
         // The block has a slot to spare; the table ends after the real fields.
         {"count copy holds more fields", "ab;cd", 1u << 1, "a;b;c", 0, {"ab", "cd"}},
         {"field copy longer than the field", "a;b;;c", 1u << 2, "ab", -1, {}},
