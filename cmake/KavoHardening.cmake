@@ -17,6 +17,13 @@ endif()
 add_compile_options(${kavo_sanitizer_flags})
 add_link_options(${kavo_sanitizer_flags})
 
+# The warnings a security review asks for (format strings, implicit
+# conversions that change a value or its sign, switch cases that fall
+# through unmarked), for the shipped objects and the C++ header. No
+# variable-length arrays either: every frame then has a size known at
+# compile time, which the ELF check reads for the stack-clash probes.
+set(KAVO_REVIEW_WARNINGS -Wformat=2 -Wconversion -Wsign-conversion -Wimplicit-fallthrough -Wvla)
+
 # The protections a compiler offers only on some architectures, each kept
 # where this compiler takes it without a complaint:
 # - stack-clash probes, so that a frame larger than the guard page cannot
@@ -25,13 +32,6 @@ add_link_options(${kavo_sanitizer_flags})
 #   compatible returns;
 # - on AArch64, return addresses signed with pointer authentication
 #   (paciasp/autiasp) and BTI landing pads at every indirect-branch target.
-# The warnings a security review asks for (format strings, implicit
-# conversions that change a value or its sign, switch cases that fall
-# through unmarked), for the shipped objects and the C++ header. No
-# variable-length arrays either: every frame then has a size known at
-# compile time, which the ELF check reads for the stack-clash probes.
-set(KAVO_REVIEW_WARNINGS -Wformat=2 -Wconversion -Wsign-conversion -Wimplicit-fallthrough -Wvla)
-
 include(CheckCompilerFlag)
 set(kavo_arch_protections)
 set(kavo_protection_candidates -fstack-clash-protection)
