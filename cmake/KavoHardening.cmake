@@ -40,15 +40,29 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
   list(APPEND kavo_protection_candidates -mbranch-protection=standard)
 endif()
+# Every language the project builds: the library is C++, the platform
+# libraries are C (and built alone, C only).
+get_property(kavo_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+list(REMOVE_ITEM kavo_languages NONE)
 foreach(flag ${kavo_protection_candidates})
   string(MAKE_C_IDENTIFIER "kavo_has${flag}" result)
-  # Both languages: the library is C++, the platform libraries are C.
-  check_compiler_flag(C ${flag} ${result}_c)
-  check_compiler_flag(CXX ${flag} ${result}_cxx)
-  if(${result}_c AND ${result}_cxx)
+  set(taken ON)
+  foreach(language ${kavo_languages})
+    check_compiler_flag(${language} ${flag} ${result}_${language})
+    if(NOT ${result}_${language})
+      set(taken OFF)
+    endif()
+  endforeach()
+  if(taken)
     list(APPEND kavo_arch_protections ${flag})
   endif()
 endforeach()
+# A device build's sysroot is a folder of the build machine: its headers are
+# recorded as the device's own (/usr/include/...).
+set(kavo_sysroot_map)
+if(CMAKE_SYSROOT)
+  set(kavo_sysroot_map -ffile-prefix-map=${CMAKE_SYSROOT}=)
+endif()
 
 # kavo_compile_hardened(<target>)
 # The compilation every shipped object gets, shared or static: hidden
@@ -70,7 +84,11 @@ function(kavo_compile_hardened target)
     # Paths as seen from the project, so that where the tree was built
     # leaves no trace in the objects (__FILE__, debug information).
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+    # The build folder itself is the compilation's folder under Ninja; the
+    # later, longer prefix wins for the paths below it.
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.
     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=
+    ${kavo_sysroot_map}
     ${KAVO_REVIEW_WARNINGS}
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
     $<$<BOOL:${KAVO_WERROR}>:-Werror>

@@ -3,7 +3,14 @@
 #   runtime, development                      libkavo-string, libkavo-string-dev
 #   zodade_runtime, zodade_development        the stand-in for libzodade
 #   kavo_log_runtime, kavo_log_development    the stand-in for libkavo_log
-# The stand-ins go apart: a device has the platform's own libraries.
+# The stand-ins go apart: a device has the platform's own libraries, and with
+# KAVO_PLATFORM=system they are not installed at all.
+# A plain install (cmake --install, DESTDIR) holds the headers, libraries,
+# CMake package, .pc files and manual pages, and the project's documents
+# under CMAKE_INSTALL_DOCDIR (component documentation, in no package). The
+# files only a Debian package wants (its copyright and changelogs under its
+# own name, lintian overrides) are excluded from it: they are installed only
+# when CPack installs the package's component.
 include(CMakePackageConfigHelpers)
 
 set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo_string)
@@ -15,8 +22,11 @@ set(KAVO_PACKAGE_zodade_runtime libzodade-standin)
 set(KAVO_PACKAGE_zodade_development libzodade-standin-dev)
 set(KAVO_PACKAGE_kavo_log_runtime libkavo-log-standin)
 set(KAVO_PACKAGE_kavo_log_development libkavo-log-standin-dev)
-set(KAVO_COMPONENTS runtime development zodade_runtime zodade_development kavo_log_runtime
-                    kavo_log_development)
+set(KAVO_COMPONENTS runtime development)
+if(KAVO_PLATFORM STREQUAL "standin")
+  list(APPEND KAVO_COMPONENTS zodade_runtime zodade_development kavo_log_runtime
+                              kavo_log_development)
+endif()
 
 # The CMake package exports libkavo_string alone; the platform libraries are
 # found where the user keeps them (kavo_stringConfig.cmake), whether the
@@ -30,11 +40,6 @@ install(TARGETS ${kavo_exported}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-foreach(name zodade kavo_log)
-  install(TARGETS ${name}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}_runtime
-    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ${name}_development)
-endforeach()
 install(EXPORT kavo_stringTargets
   NAMESPACE kavo_string::
   DESTINATION ${KAVO_CMAKE_DIR}
@@ -50,50 +55,27 @@ install(FILES ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
   DESTINATION ${KAVO_CMAKE_DIR}
   COMPONENT development)
 
-# pkg-config files. With relative directories they find the prefix from
-# their own place, so that an installed tree can be moved; absolute
-# directories are written as they are.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(KAVO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-  set(KAVO_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+# pkg-config files. Callers use only libkavo_string's own functions: the
+# platform libraries are needed for static links alone, unless the archive
+# is the only library. kavo_string-static.pc links libkavo_string.a by its
+# path, which -l cannot ask for while the .so lies beside it, and the
+# platform libraries as the platform has them.
+set(kavo_summary "String tests, editors, copy and split for C")
+if(KAVO_SHARED)
+  kavo_install_pkgconfig(kavo_string COMPONENT development DESCRIPTION "${kavo_summary}"
+    LIBS "-L\${libdir}" -lkavo_string
+    REQUIRES_PRIVATE ${KAVO_PLATFORM_PC_REQUIRES} LIBS_PRIVATE ${KAVO_PLATFORM_PC_LIBS})
 else()
-  file(RELATIVE_PATH from_pcfiledir /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-  set(KAVO_PC_PREFIX "\${pcfiledir}/${from_pcfiledir}")
-  set(KAVO_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  kavo_install_pkgconfig(kavo_string COMPONENT development DESCRIPTION "${kavo_summary}"
+    LIBS "-L\${libdir}" -lkavo_string ${KAVO_PLATFORM_PC_LIBS}
+    REQUIRES ${KAVO_PLATFORM_PC_REQUIRES})
 endif()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-  set(KAVO_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-else()
-  set(KAVO_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+if(TARGET kavo_string_static OR NOT KAVO_SHARED)
+  kavo_install_pkgconfig(kavo_string-static COMPONENT development
+    DESCRIPTION "${kavo_summary}, linked statically"
+    LIBS "\${libdir}/libkavo_string.a" ${KAVO_PLATFORM_PC_LIBS}
+    REQUIRES ${KAVO_PLATFORM_PC_REQUIRES})
 endif()
-# Callers use only libkavo_string's own functions: the platform libraries
-# are needed for static links alone. kavo_string-static.pc links
-# libkavo_string.a by its path, which -l cannot ask for while the .so lies
-# beside it, and the platform libraries shared, as on the device.
-set(KAVO_PC_LIBS_kavo_string "-L\${libdir} -lkavo_string")
-set(KAVO_PC_LIBS_kavo_string-static "\${libdir}/libkavo_string.a")
-set(KAVO_PC_LIBS_zodade "-L\${libdir} -lzodade")
-set(KAVO_PC_LIBS_kavo_log "-L\${libdir} -lkavo_log")
-set(pc_files "kavo_string|development|String tests, editors, copy and split for C||zodade kavo_log"
-             "zodade|zodade_development|Bounded memory and string functions||"
-             "kavo_log|kavo_log_development|Log functions writing to syslog||")
-if(KAVO_STATIC)
-  list(APPEND pc_files
-    "kavo_string-static|development|String tests, editors, copy and split for C, linked statically|zodade kavo_log|")
-endif()
-foreach(pc ${pc_files})
-  string(REPLACE "|" ";" pc "${pc}")
-  list(GET pc 0 KAVO_PC_NAME)
-  list(GET pc 1 component)
-  list(GET pc 2 KAVO_PC_DESCRIPTION)
-  list(GET pc 3 KAVO_PC_REQUIRES)
-  list(GET pc 4 KAVO_PC_REQUIRES_PRIVATE)
-  set(KAVO_PC_LIBS "${KAVO_PC_LIBS_${KAVO_PC_NAME}}")
-  configure_file(cmake/pkgconfig.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${KAVO_PC_NAME}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${KAVO_PC_NAME}.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-    COMPONENT ${component})
-endforeach()
 
 # Manual pages, compressed. docs/ holds the library's pages and a page for
 # each stand-in. The library's are the overview kavo_string(3), one page per
@@ -185,10 +167,12 @@ foreach(name zure_string ${KAVO_FUNCTIONS})
 endforeach()
 add_custom_target(kavo_manual_pages ALL DEPENDS ${man_all})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
-foreach(page ${man_standins})
-  install(FILES ${man_dir}/${page}.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
-    COMPONENT ${page}_development)
-endforeach()
+if(KAVO_PLATFORM STREQUAL "standin")
+  foreach(page ${man_standins})
+    install(FILES ${man_dir}/${page}.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+      COMPONENT ${page}_development)
+  endforeach()
+endif()
 
 # Every package carries, under its own name, the licence, the project's
 # changelog (CHANGELOG.md) as changelog.gz and the packages' own as
@@ -201,14 +185,24 @@ add_custom_target(kavo_changelog ALL DEPENDS ${changelog_gz} ${debian_changelog_
 foreach(component ${KAVO_COMPONENTS})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${changelog_gz} ${debian_changelog_gz}
     DESTINATION ${KAVO_DOC_ROOT}/${KAVO_PACKAGE_${component}}
-    COMPONENT ${component})
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 # The unversioned SONAMEs are deliberate; lintian is told why.
 foreach(component runtime zodade_runtime kavo_log_runtime)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian/${KAVO_PACKAGE_${component}}
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-    COMPONENT ${component})
+  if(component IN_LIST KAVO_COMPONENTS)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian/${KAVO_PACKAGE_${component}}
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+      COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endif()
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.c
   DESTINATION ${KAVO_DOC_ROOT}/${KAVO_PACKAGE_development}/examples
-  COMPONENT development)
+  COMPONENT development EXCLUDE_FROM_ALL)
+# The project's own documents, for a plain install.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+              ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT documentation)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.c
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  COMPONENT documentation)

@@ -11,8 +11,19 @@
 #                            conflicts with and replaces the real one
 # Objects are stripped; their debug information goes to -dbgsym packages.
 
-# The architecture as dpkg names it, for the target of the build.
-if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+# The packages hold the shared objects and the stand-ins: a static-only
+# build, or one on the platform's own libraries, makes none.
+if(NOT KAVO_SHARED OR NOT KAVO_PLATFORM STREQUAL "standin")
+  message(STATUS "No Debian packages: they are made by a shared build with KAVO_PLATFORM=standin")
+  return()
+endif()
+# The architecture as dpkg names it, for the target of the build: a cross
+# build names its target through CMAKE_LIBRARY_ARCHITECTURE, Debian's
+# multiarch triplet, or makes no packages.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_LIBRARY_ARCHITECTURE)
+  message(STATUS "No Debian packages: the cross build names no CMAKE_LIBRARY_ARCHITECTURE")
+  return()
+elseif(CMAKE_CROSSCOMPILING)
   execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
     OUTPUT_VARIABLE KAVO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 else()
@@ -37,6 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${KAVO_DEBIAN_REVISION})
 # Each package's own description below gives its synopsis.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed under DESTDIR with the prefix /usr, which the .pc files then
+# name.
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${KAVO_COMPONENTS})

@@ -49,6 +49,9 @@ for job in "$@"; do
                  valgrind cppcheck libbenchmark-dev
                  "libglib2.0-dev:$host_arch" pkg-config man-db groff-base python3
                  lintian abigail-tools
+                 # The device builds: OpenEmbedded's generator, Buildroot's
+                 # make evaluating the package's .mk file.
+                 ninja-build make
                  # The benchmark stages draw their charts with it
                  # (bench/charts.py).
                  python3-matplotlib

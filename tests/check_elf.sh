@@ -3,7 +3,9 @@
 # Checks a built shared object: ELF class and machine, SONAME, dependencies,
 # exported symbols, and the hardening every shipped object carries, read
 # from the object's own code and debug information where they can say it,
-# and from its compile command where they cannot.
+# and from its compile command where they cannot. A static library given as
+# FILE (a static-only build) gets the checks that an archive can answer:
+# its global symbols, its compile command, its code.
 # usage: check_elf.sh FILE SONAME MACHINE VERSION_SCRIPT "NEEDED" FORTIFY COMPILE_DB SOURCE [ARCHIVE]
 #   MACHINE         x86_64, arm (armhf) or aarch64
 #   VERSION_SCRIPT  the object's version script: the symbols it names under
@@ -25,11 +27,25 @@ fail() { echo "FAIL $(basename "$file"): $*"; failures=$((failures + 1)); }
 sorted() { tr ' ' '\n' | sed '/^$/d' | sort; }
 
 header=$(readelf -hW "$file") || { echo "FAIL: cannot read $file"; exit 1; }
-dynamic=$(readelf -dW "$file")
-segments=$(readelf -lW "$file")
-symbols=$(readelf -W --dyn-syms "$file")
+case $file in
+  *.a)
+    # An archive has no dynamic section, segments or dynamic symbols: its
+    # members' symbols stand for the exports, and its code is the archive's.
+    archive=$file
+    symbols=$(readelf -sW "$file")
+    actual_exports=$(awk '$7 != "UND" && $7 != "Ndx" && $8 != "" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' \
+                       <<<"$symbols" | sort -u)
+    [ "$actual_exports" = "$(sorted <<<"$exports")" ] ||
+      fail "global symbols are '$(echo $actual_exports)', expected '$exports'"
+    dynamic=
+    shared=no ;;
+  *)
+    dynamic=$(readelf -dW "$file")
+    segments=$(readelf -lW "$file")
+    symbols=$(readelf -W --dyn-syms "$file")
+    shared=yes ;;
+esac
 
-grep -q 'Type:.*DYN' <<<"$header" || fail "not a shared object"
 case $machine in
   x86_64)
     grep -q 'Class:.*ELF64' <<<"$header" || fail "not ELF64"
@@ -38,35 +54,43 @@ case $machine in
     grep -q 'Class:.*ELF32' <<<"$header" || fail "not ELF32"
     grep -q 'Machine:.*ARM' <<<"$header" || fail "not ARM"
     grep -q 'Flags:.*Version5 EABI' <<<"$header" || fail "not EABI5"
-    grep -q 'Flags:.*hard-float' <<<"$header" || fail "not hard-float" ;;
+    # A relocatable object says its float ABI in its attributes only.
+    if [ $shared = yes ]; then
+      grep -q 'Flags:.*hard-float' <<<"$header" || fail "not hard-float"
+    else
+      readelf -A "$file" | grep -q 'Tag_ABI_VFP_args: VFP registers' || fail "not hard-float"
+    fi ;;
   aarch64)
     grep -q 'Class:.*ELF64' <<<"$header" || fail "not ELF64"
     grep -q 'Machine:.*AArch64' <<<"$header" || fail "not AArch64" ;;
   *) fail "unknown machine $machine" ;;
 esac
 
-actual_soname=$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")
-[ "$actual_soname" = "$soname" ] || fail "SONAME '$actual_soname', expected '$soname'"
-[ "$(basename "$file")" = "$soname" ] || fail "file name differs from SONAME"
+if [ $shared = yes ]; then
+  grep -q 'Type:.*DYN' <<<"$header" || fail "not a shared object"
+  actual_soname=$(sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+  [ "$actual_soname" = "$soname" ] || fail "SONAME '$actual_soname', expected '$soname'"
+  [ "$(basename "$file")" = "$soname" ] || fail "file name differs from SONAME"
 
-actual_needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | sort)
-[ "$actual_needed" = "$(sorted <<<"$needed")" ] ||
-  fail "NEEDED is '$(echo $actual_needed)', expected '$needed'"
+  actual_needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | sort)
+  [ "$actual_needed" = "$(sorted <<<"$needed")" ] ||
+    fail "NEEDED is '$(echo $actual_needed)', expected '$needed'"
 
-# Defined dynamic symbols: value non-zero and section index not UND.
-actual_exports=$(awk '$7 != "UND" && $7 != "Ndx" && $8 != "" && $5 != "LOCAL" {print $8}' \
-                   <<<"$symbols" | sed 's/@.*//' | sort -u)
-[ "$actual_exports" = "$(sorted <<<"$exports")" ] ||
-  fail "exports are '$(echo $actual_exports)', expected '$exports'"
+  # Defined dynamic symbols: value non-zero and section index not UND.
+  actual_exports=$(awk '$7 != "UND" && $7 != "Ndx" && $8 != "" && $5 != "LOCAL" {print $8}' \
+                     <<<"$symbols" | sed 's/@.*//' | sort -u)
+  [ "$actual_exports" = "$(sorted <<<"$exports")" ] ||
+    fail "exports are '$(echo $actual_exports)', expected '$exports'"
 
-grep -q 'TEXTREL' <<<"$dynamic" && fail "text relocations: not position-independent"
-run_path=$(sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p' <<<"$dynamic")
-[ -z "$run_path" ] || [ "$run_path" = '$ORIGIN' ] || fail "run path '$run_path'"
-grep -q 'GNU_RELRO' <<<"$segments" || fail "no RELRO segment"
-grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "not linked with -z now"
-stack=$(grep 'GNU_STACK' <<<"$segments")
-[ -n "$stack" ] || fail "no GNU_STACK header"
-grep -q 'RWE' <<<"$stack" && fail "executable stack"
+  grep -q 'TEXTREL' <<<"$dynamic" && fail "text relocations: not position-independent"
+  run_path=$(sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p' <<<"$dynamic")
+  [ -z "$run_path" ] || [ "$run_path" = '$ORIGIN' ] || fail "run path '$run_path'"
+  grep -q 'GNU_RELRO' <<<"$segments" || fail "no RELRO segment"
+  grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "not linked with -z now"
+  stack=$(grep 'GNU_STACK' <<<"$segments")
+  [ -n "$stack" ] || fail "no GNU_STACK header"
+  grep -q 'RWE' <<<"$stack" && fail "executable stack"
+fi
 
 # The command that compiled the object's source.
 options=$(grep -F -B3 -- "\"file\": \"$source\"" "$compile_db" | grep '"command"' || true)
@@ -81,13 +105,24 @@ grep -q '\.GCC\.command\.line' <<<"$(readelf -SW "$file")" &&
   fail "records its compiler options, and with them the build's paths"
 # Every object carries a weak __cxa_finalize from the C start files; any other
 # C++ ABI or unwinder symbol, or a mangled name, means the C++ runtime.
-grep -Eq 'libstdc\+\+|libgcc_s' <<<"$dynamic" && fail "needs the C++ runtime"
-grep -Eq ' (_Z|__cxa_[a-eg-z]|__gxx_personality|_Unwind_|__aeabi_unwind)' <<<"$symbols" &&
-  fail "uses the C++ runtime or unwinder"
+# An archive's members name what the program must bring: only the C++
+# runtime's own symbols count there, the unwinder's personality routines
+# (ARM's __aeabi_unwind_cpp_pr*) coming with the C driver's libgcc.
+if [ $shared = yes ]; then
+  grep -Eq 'libstdc\+\+|libgcc_s' <<<"$dynamic" && fail "needs the C++ runtime"
+  grep -Eq ' (_Z|__cxa_[a-eg-z]|__gxx_personality|_Unwind_|__aeabi_unwind)' <<<"$symbols" &&
+    fail "uses the C++ runtime or unwinder"
+else
+  awk '$7 == "UND"' <<<"$symbols" | grep -Eq ' (_Z|__cxa_|__gxx_personality)' &&
+    fail "uses the C++ runtime"
+fi
 if [ "$fortify" = 1 ]; then
   grep -q -- '-O[1-3s]' <<<"$options" || fail "fortified build is not optimised"
-  grep -q -- '-D_FORTIFY_SOURCE=3' <<<"$options" ||
-    fail "$(basename "$source") not compiled with _FORTIFY_SOURCE=3"
+  # The level that counts is the last one defined: a build system's own
+  # (-D_FORTIFY_SOURCE=2 in CFLAGS) comes before ours.
+  last_fortify=$(grep -o -- '-[DU] *_FORTIFY_SOURCE[=0-9]*' <<<"$options" | tail -n 1 | tr -d ' ')
+  [ "$last_fortify" = "-D_FORTIFY_SOURCE=3" ] ||
+    fail "$(basename "$source") not compiled with _FORTIFY_SOURCE=3 (its last word on it: '$last_fortify')"
   # The C library's formatting functions are always called through their
   # checked form in a fortified object, whatever is known of the buffer's
   # size; a plain one means an unfortified compilation. (Copies and fills
@@ -228,7 +263,7 @@ check_code() {
   done
 }
 check_code "$file"
-[ -z "$archive" ] || check_code "$archive"
+[ -z "$archive" ] || [ "$archive" = "$file" ] || check_code "$archive"
 
 # The link keeps a GNU property note (x86 IBT and SHSTK, AArch64 BTI and PAC)
 # only if every input has it; the C library's start files of some releases

@@ -1,0 +1,27 @@
+################################################################################
+#
+# kavo-string
+#
+################################################################################
+
+# Built from the checkout that holds this BR2_EXTERNAL tree (contrib/buildroot).
+# A tree of its own fetches a release instead: set SITE to its address and
+# drop SITE_METHOD.
+KAVO_STRING_VERSION = 1.2.0
+KAVO_STRING_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
+KAVO_STRING_SITE_METHOD = local
+KAVO_STRING_LICENSE = MIT
+KAVO_STRING_LICENSE_FILES = LICENSE
+KAVO_STRING_INSTALL_STAGING = YES
+# The platform's own libraries, packaged in the platform's tree.
+KAVO_STRING_DEPENDENCIES = zodade kavo-log host-pkgconf
+
+# pkg-cmake.mk passes BUILD_SHARED_LIBS (OFF for BR2_STATIC_LIBS) and
+# BUILD_TESTING=OFF; libkavo_string.a beside the .so only for
+# BR2_SHARED_STATIC_LIBS.
+KAVO_STRING_CONF_OPTS = -DKAVO_PLATFORM=system -DKAVO_BUILD_EXAMPLES=OFF
+ifeq ($(BR2_SHARED_LIBS),y)
+KAVO_STRING_CONF_OPTS += -DKAVO_STATIC=OFF
+endif
+
+$(eval $(cmake-package))
