@@ -24,7 +24,9 @@
 #    _FORTIFY_SOURCE=3 over the build system's level.
 #  - A C and a C++ consumer against each staged tree, as a later package of
 #    the image: find_package with CMAKE_SYSROOT, pkg-config with
-#    PKG_CONFIG_SYSROOT_DIR; run under qemu-arm with that root.
+#    PKG_CONFIG_SYSROOT_DIR; run under qemu-arm with that root, on the
+#    Cortex-A7 the OpenEmbedded flags name (the build is the same on the
+#    Cortex-R5F, whose run of the armhf suite leaves this test out).
 #  - Configure stops on a missing platform library, naming it, and on an
 #    unknown KAVO_PLATFORM, listing the choices.
 # usage: device_build_test.sh SOURCE_DIR CACHE_DIR
@@ -50,9 +52,11 @@ debs=$cache/$deb_arch-libc
 libc_packages=(libc6 libc6-dev linux-libc-dev libgcc-s1 libstdc++6)
 mkdir -p "$debs"
 for package in "${libc_packages[@]}"; do
-  compgen -G "$debs/${package}_*_$deb_arch.deb" >/dev/null && continue
-  (cd "$debs" && apt-get download -q "$package:$deb_arch" >/dev/null 2>&1) ||
-    { echo "FAIL: apt-get download $package:$deb_arch"; exit 1; }
+  compgen -G "$debs/${package}_*.deb" >/dev/null && continue
+  # The kernel's headers are one package for all architectures from
+  # Debian 13 on.
+  (cd "$debs" && { apt-get download -q "$package:$deb_arch" || apt-get download -q "$package"; } \
+     >/dev/null 2>&1) || { echo "FAIL: apt-get download $package:$deb_arch"; exit 1; }
 done
 libc_root=$work/libc-root
 for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$libc_root"; done
@@ -236,7 +240,7 @@ for configuration in "${configurations[@]}"; do
          "${consumer_options[@]}" &&
      run "$consumer.log" cmake --build "$consumer"; then
     for program in consumer consumer++; do
-      run "$consumer.$program.log" qemu-arm -L "$root" "$consumer/$program" ||
+      run "$consumer.$program.log" qemu-arm -cpu cortex-a7 -L "$root" "$consumer/$program" ||
         fail "$name: find_package $program under qemu-arm"
     done
   else
@@ -252,12 +256,12 @@ for configuration in "${configurations[@]}"; do
   # shellcheck disable=SC2086
   run "$consumer.pc.log" $triple-gcc --sysroot="$root" "${link[@]}" -o "$consumer-pc" \
       "$source_dir/tests/consumer/consumer.c" $flags &&
-    run "$consumer.pc.log" qemu-arm -L "$root" "$consumer-pc" ||
+    run "$consumer.pc.log" qemu-arm -cpu cortex-a7 -L "$root" "$consumer-pc" ||
     fail "$name: pkg-config C consumer"
   # shellcheck disable=SC2086
   run "$consumer.pc++.log" $triple-g++ -std=c++17 --sysroot="$root" "${link[@]}" -o "$consumer-pc++" \
       "$source_dir/tests/consumer/consumer.cpp" $flags &&
-    run "$consumer.pc++.log" qemu-arm -L "$root" "$consumer-pc++" ||
+    run "$consumer.pc++.log" qemu-arm -cpu cortex-a7 -L "$root" "$consumer-pc++" ||
     fail "$name: pkg-config C++ consumer"
 done
 

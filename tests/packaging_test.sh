@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: MIT
 # The installed tree and the Debian packages, as a C developer and a device
 # get them:
-#  - an install into a prefix; a C and a C++ program built on it through
-#    find_package and run without LD_LIBRARY_PATH, and both built through
-#    pkg-config from a moved copy of the tree;
+#  - an install into a prefix, which holds none of the Debian packages'
+#    own files; a C and a C++ program built on it through find_package and
+#    run without LD_LIBRARY_PATH, and both built through pkg-config from a
+#    tree installed under /usr into another root, with
+#    PKG_CONFIG_SYSROOT_DIR;
 #  - the packages: names, contents, relations, stripped objects whose debug
 #    information is in the -dbgsym packages, the libc6 dependency, lintian;
 #  - a simulated device whose platform has the real libzodade and
@@ -66,10 +68,18 @@ libdir=$(cd "$prefix" && dirname "$(find . -name libkavo_string.so)")
 libdir=$prefix/${libdir#./}
 for file in include/zure_string.h include/zure_string.hpp include/zodade.h include/kavo_log.h \
             lib/$multiarch/libkavo_string.a \
-            share/man/man3/kavo_string.3.gz share/doc/libkavo-string/copyright \
-            share/doc/libkavo-string-dev/examples/demo.c; do
+            share/man/man3/kavo_string.3.gz share/doc/kavo_string/README.md \
+            share/doc/kavo_string/CHANGELOG.md share/doc/kavo_string/LICENSE \
+            share/doc/kavo_string/examples/demo.c; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
+# What only the Debian packages hold stays out of a plain install.
+debian_only=$(cd "$prefix" && find . -path ./share/lintian -o -path './share/doc/lib*' \
+                -o -name 'changelog*.gz' | sed 's|^\./||')
+[ -z "$debian_only" ] || fail "a plain install holds Debian's files: $(echo $debian_only)"
+# The .pc files name the prefix the tree was installed with.
+installed_prefix=$(PKG_CONFIG_LIBDIR="$libdir/pkgconfig" pkg-config --variable=prefix kavo_string)
+[ "$installed_prefix" = "$prefix" ] || fail "kavo_string.pc names the prefix '$installed_prefix'"
 
 echo "--- find_package(kavo_string)"
 # A cross build searches packages under the target's root only; it is
@@ -145,28 +155,36 @@ for program in "$work/static-consumer" "$work/static-cmake-consumer/consumer"; d
   LD_LIBRARY_PATH=$libdir "${run[@]}" "$program" >/dev/null || fail "$program"
 done
 
-echo "--- pkg-config kavo_string"
-# A copy of the prefix elsewhere: the .pc files must follow their tree.
-cp -a "$prefix" "$work/moved"
-moved_libdir=$work/moved/${libdir#"$prefix"/}
-flags=$(PKG_CONFIG_LIBDIR="$moved_libdir/pkgconfig" pkg-config --cflags --libs kavo_string)
-case $flags in *"$work/moved"*) ;; *) fail "pkg-config flags do not follow the moved tree: $flags" ;; esac
-case $flags in *zodade*|*kavo_log*) fail "pkg-config links the platform libraries: $flags" ;; esac
+echo "--- pkg-config kavo_string, relocated into a root"
+# Installed under /usr into a folder that stands for a device's root:
+# PKG_CONFIG_SYSROOT_DIR relocates the flags into it.
+root=$work/pc-root
+DESTDIR=$root cmake --install "$build_dir" --prefix /usr >/dev/null
+root_libdir=$root/usr/${libdir#"$prefix"/}
+pc_root() { PKG_CONFIG_LIBDIR="$root_libdir/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root" pkg-config "$@"; }
+flags=$(pc_root --cflags --libs kavo_string)
+[ "$(echo $flags)" = "-I$root/usr/include -L$root_libdir -lkavo_string" ] ||
+  fail "pkg-config flags in the root: $flags"
 # shellcheck disable=SC2086
 $cc -std=c99 -o "$work/pc-consumer" "$source_dir/tests/consumer/consumer.c" $flags
-LD_LIBRARY_PATH=$moved_libdir "${run[@]}" "$work/pc-consumer" || fail "pkg-config consumer"
+LD_LIBRARY_PATH=$root_libdir "${run[@]}" "$work/pc-consumer" || fail "pkg-config consumer"
 # shellcheck disable=SC2086
 $cxx -std=c++17 -o "$work/pc-consumer++" "$source_dir/tests/consumer/consumer.cpp" $flags &&
-  LD_LIBRARY_PATH=$moved_libdir "${run[@]}" "$work/pc-consumer++" || fail "pkg-config C++ consumer"
+  LD_LIBRARY_PATH=$root_libdir "${run[@]}" "$work/pc-consumer++" || fail "pkg-config C++ consumer"
+# Without a sysroot, the system's own directories are left to the compiler.
+system_flags=$(PKG_CONFIG_LIBDIR="$root_libdir/pkgconfig" pkg-config --cflags --libs kavo_string)
+case " $system_flags " in
+  *" -I/usr/include "*) fail "pkg-config names the system's include directory: $system_flags" ;;
+esac
 
 if [ -z "$toolchain" ]; then
   echo "--- pkg-config files with absolute install directories"
-  # Configured only: the .pc files are written then.
+  # Configured only: the directories are written then, the prefix at install.
   cmake -S "$source_dir" -B "$work/absolute" -DKAVO_BUILD_TESTS=OFF -DKAVO_BUILD_EXAMPLES=OFF \
         -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=/opt/kavo/lib64 \
         -DCMAKE_INSTALL_INCLUDEDIR=/opt/kavo/include >/dev/null
   for variable in libdir:/opt/kavo/lib64 includedir:/opt/kavo/include; do
-    value=$(PKG_CONFIG_LIBDIR="$work/absolute/pkgconfig" pkg-config --variable="${variable%%:*}" kavo_string)
+    value=$(sed -n "s/^${variable%%:*}=//p" "$work/absolute/pkgconfig/kavo_string.pc.in")
     [ "$value" = "${variable#*:}" ] || fail "absolute ${variable%%:*} written as '$value'"
   done
 fi
