@@ -140,12 +140,18 @@ configurations=(
   "buildroot-shared|shared|buildroot|BR2_SHARED_LIBS|ON|usr/lib/libkavo_string.so"
   "buildroot-both|shared|buildroot|BR2_SHARED_STATIC_LIBS|ON|usr/lib/libkavo_string.so usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc"
   "openembedded|shared|openembedded|||usr/lib/libkavo_string.so usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc"
+  # Static only with our stand-ins, which become archives too.
+  "standin-static|libc|standin||OFF|usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc
+    usr/lib/libzodade.a usr/lib/libkavo_log.a usr/include/zodade.h usr/include/kavo_log.h
+    usr/lib/pkgconfig/zodade.pc usr/lib/pkgconfig/kavo_log.pc
+    usr/share/man/man3/zodade.3.gz usr/share/man/man3/kavo_log.3.gz"
 )
 needed="libzodade.so libkavo_log.so libc.so.6 ld-linux-armhf.so.3"
 for configuration in "${configurations[@]}"; do
-  IFS='|' read -r name platform style make_config shared extra <<<"$configuration"
+  IFS='|' read -r -d '' name platform style make_config shared extra <<<"$configuration" || true
   echo "--- $name"
   platform_root=$work/platform-$platform
+  [ "$platform" = libc ] && platform_root=$libc_root
   build=$work/build-$name stage=$work/stage-$name
   case $style in
     buildroot)
@@ -156,6 +162,12 @@ for configuration in "${configurations[@]}"; do
                  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release -DCMAKE_COLOR_MAKEFILE=OFF
                  -DBUILD_DOC=OFF -DBUILD_DOCS=OFF -DBUILD_EXAMPLE=OFF -DBUILD_EXAMPLES=OFF
                  -DBUILD_TEST=OFF -DBUILD_TESTS=OFF -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=$shared)
+      toolchain_for=buildroot_toolchain ;;
+    standin)
+      options=
+      configure=(cmake -S "$source_dir" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$platform_root")"
+                 -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+                 -DKAVO_BUILD_EXAMPLES=OFF -DBUILD_SHARED_LIBS=$shared)
       toolchain_for=buildroot_toolchain ;;
     openembedded)
       options=$(oe_options)
@@ -182,7 +194,7 @@ for configuration in "${configurations[@]}"; do
     continue
   fi
   unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
-  grep -q "Platform libzodade: $platform_root/" "$build.log" ||
+  [ "$style" = standin ] || grep -q "Platform libzodade: $platform_root/" "$build.log" ||
     fail "$name: libzodade not taken from the sysroot"
   # Neither tests nor GoogleTest: BUILD_TESTING=OFF.
   [ -e "$build/tests" ] || [ -e "$build/googletest" ] && fail "$name builds the tests"
@@ -194,7 +206,7 @@ for configuration in "${configurations[@]}"; do
     fail "$name: the staged files differ from the expected ones"
     diff <(echo "$expected") <(echo "$actual") | sed -n 's/^[<>]/  &/p'
   fi
-  grep -E '(^|/)(lib)?(zodade|kavo_log)[._]' <<<"$actual" &&
+  [ "$style" != standin ] && grep -E '(^|/)(lib)?(zodade|kavo_log)[._]' <<<"$actual" &&
     fail "$name installs a file of the platform's"
   # No path of this machine in any file: the work folder holds the build,
   # the sysroot and the staging folder.
