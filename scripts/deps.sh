@@ -3,7 +3,8 @@
 # Installs the Debian packages a job needs and the machine lacks.
 # usage: scripts/deps.sh build|test ...
 #        scripts/deps.sh --clang-version
-# As root it runs apt-get; otherwise it names the packages and fails.
+# As root it runs apt-get, showing apt's progress; otherwise it names the
+# packages and fails.
 # --clang-version prints the major version of the clang the test job uses
 # on this release (the sanitizers, libFuzzer and clang-tidy): the release's
 # own default, which the unversioned `clang` and `clang-tidy` packages
@@ -74,10 +75,20 @@ foreign_architectures() {
   printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)/\1/p' | grep -vx "$host_arch" | sort -u
 }
 
+# installed NAME[:ARCH]: whether the package is installed for ARCH, or for
+# this machine's architecture (or as Architecture: all) when none is named.
+# dpkg-query prints one line per architecture a package is installed for.
+installed() {
+  local name=${1%%:*} wanted=$host_arch
+  [ "$name" = "$1" ] || wanted=${1#*:}
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+    awk -v wanted="$wanted" '($1 == wanted || $1 == "all") && $2 " " $3 " " $4 == "install ok installed" { found = 1 }
+                             END { exit !found }'
+}
+
 missing=()
 for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$package")
+  installed "$package" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -95,5 +106,7 @@ export DEBIAN_FRONTEND=noninteractive
 for arch in $(foreign_architectures); do
   dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
 done
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's own lines show the download's progress: several hundred megabytes
+# on a fresh machine.
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"
