@@ -40,7 +40,10 @@ std::vector<Engine> runnable_engines()
 // distinct bytes that take each method: few and many runs of consecutive
 // values, runs across 0x80 and across the words of DelimiterBytes' bitmap,
 // runs of the longest length taken and one longer, members at and above
-// 0x80, the empty set.
+// 0x80, the empty set. And sets of 37 to 128 runs of one value each: a
+// DelimiterBytes that wrote a run past the four it keeps would reach its
+// table pointer only from the 37th run on, and the engines would answer
+// from the wrong table or crash.
 struct SetCase {
     const char *name;
     std::string delim;
@@ -51,6 +54,15 @@ std::string all_bytes_from(unsigned first, unsigned last)
     std::string bytes;
     for (unsigned byte = first; byte <= last; ++byte)
         bytes += static_cast<char>(byte);
+    return bytes;
+}
+
+// 1, 3, 5, ...: `count` runs of one value, up to 128 (every odd byte).
+std::string first_odd_bytes(unsigned count)
+{
+    std::string bytes;
+    for (unsigned k = 0; k < count; ++k)
+        bytes += static_cast<char>(2 * k + 1);
     return bytes;
 }
 
@@ -74,6 +86,12 @@ const std::vector<SetCase> &set_cases()
         {"16: punctuation and high", "!#%&*+-/:;<>?@\x9f\xe0"},
         {"17: scattered, high", "!#%&*+-/:;<>?@\x9f\xe0\xf1"},
         {"255: every byte", all_bytes_from(1, 255)},
+        {"37 runs: odd bytes to 0x49", first_odd_bytes(37)},
+        {"38 runs: odd bytes to 0x4b", first_odd_bytes(38)},
+        {"40 runs: odd bytes to 0x4f", first_odd_bytes(40)},
+        {"64 runs: odd bytes to 0x7f", first_odd_bytes(64)},
+        {"127 runs: odd bytes to 0xfd", first_odd_bytes(127)},
+        {"128 runs: every odd byte", first_odd_bytes(128)},
         {"0: empty", ""},
     };
     return cases;
@@ -232,23 +250,11 @@ TEST(BytesEngine, HandWorkedCases)
     EXPECT_EQ(text, "AZ`{;AZ\xe1");
 }
 
-// How a delimiter string is read: the order of its bytes and bytes given
-// twice change nothing, and each set takes the method meant for it.
-TEST(DelimiterBytes, SameSetSameMembers)
+// Each set takes the method meant for it, and a set of more runs than are
+// kept counts as one more, however many it has. Checked before the engines
+// run on such sets, which may crash if the runs were written past the four.
+TEST(DelimiterBytes, RunCountAndMethod)
 {
-    for (const SetCase &set : set_cases()) {
-        std::string reversed(set.delim.rbegin(), set.delim.rend());
-        std::string doubled = set.delim + reversed;
-        const SetBytes bytes(set.delim);
-        for (const Contents contents : {Contents::kMixed, Contents::kAlternating}) {
-            std::string text = make_text(contents, 200, bytes);
-            const Results want = reference(text, bytes);
-            for (const Engine engine : runnable_engines())
-                for (const std::string &delim : {reversed, doubled})
-                    expect_same(run_passes(engine, delim, text.data(), text.size()), want,
-                                describe(engine, set, contents, 200, 0) + ", given as \"" + delim + "\"");
-        }
-    }
     struct Method {
         const char *delim;
         SetMethod method;
@@ -265,14 +271,36 @@ TEST(DelimiterBytes, SameSetSameMembers)
         {"", 0}, {";", 1}, {";;", 1}, {"0123456789", 1}, {" \t\n\v\f\r", 2}, {",;:|=", 4},
         {"\x1e\x1f !", 1}, {"\x7e\x7f\x80\x81", 1}, {"\xfe\xff\x01", 2},
         {all_bytes_from(0x01, 0x80), 1},
-        // Past four runs, or a run past 128 values: more than are kept.
-        {",;:|=!", DelimiterBytes::kMaxRuns + 1}, {all_bytes_from(0x01, 0x81), DelimiterBytes::kMaxRuns + 1}};
+        // Past four runs, or a run past 128 values: more than are kept,
+        // however many more.
+        {",;:|=!", DelimiterBytes::kMaxRuns + 1}, {all_bytes_from(0x01, 0x81), DelimiterBytes::kMaxRuns + 1},
+        {first_odd_bytes(6), DelimiterBytes::kMaxRuns + 1}, {first_odd_bytes(37), DelimiterBytes::kMaxRuns + 1},
+        {first_odd_bytes(128), DelimiterBytes::kMaxRuns + 1}};
     for (const RunCount &r : run_counts)
         EXPECT_EQ(DelimiterBytes(r.delim.c_str()).run_count(), r.runs) << "\"" << r.delim << "\"";
     for (const Method &m : methods)
         for (const Engine engine : runnable_engines())
             EXPECT_EQ(kavo_scan::set_method(engine, DelimiterBytes(m.delim)), m.method)
                 << engine_name(engine) << ", \"" << m.delim << "\"";
+}
+
+// How a delimiter string is read: the order of its bytes and bytes given
+// twice change nothing.
+TEST(DelimiterBytes, SameSetSameMembers)
+{
+    for (const SetCase &set : set_cases()) {
+        std::string reversed(set.delim.rbegin(), set.delim.rend());
+        std::string doubled = set.delim + reversed;
+        const SetBytes bytes(set.delim);
+        for (const Contents contents : {Contents::kMixed, Contents::kAlternating}) {
+            std::string text = make_text(contents, 200, bytes);
+            const Results want = reference(text, bytes);
+            for (const Engine engine : runnable_engines())
+                for (const std::string &delim : {reversed, doubled})
+                    expect_same(run_passes(engine, delim, text.data(), text.size()), want,
+                                describe(engine, set, contents, 200, 0) + ", given as \"" + delim + "\"");
+        }
+    }
 }
 
 // Every length up to 300 at every start offset up to 15, inside a buffer
