@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Count and split against strtok_r, plus the block's invariants.
-// Input: one byte n (taken mod 5), n delimiter bytes, then the string; each
-// part ends early at a NUL, as C strings do.
+// Input: one byte n, the delimiter bytes, then the string; each part ends
+// early at a NUL, as C strings do. Below 0x80, n mod 5 delimiter bytes
+// follow: the short sets callers give. From 0x80 on, n - 0x7f (1 to 128),
+// enough for every odd byte: sets of many separate runs, which the library
+// keeps only as a table.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const size_t set_length = data[0] % 5;
+    const size_t set_length = data[0] < 0x80 ? size_t{data[0]} % 5 : size_t{data[0]} - 0x7f;
     if (size < 1 + set_length)
         return 0;
     const char *bytes = reinterpret_cast<const char *>(data);
