@@ -1,16 +1,87 @@
 // SPDX-License-Identifier: MIT
 // The stand-in platform libraries: bounds and answers of the bounded
-// functions, and one line through the log library.
+// functions, the priority word each log call hands to syslog, and lines
+// through the log library to the C library's syslog.
 #include <gtest/gtest.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kavo_log.h"
 #include "zodade.h"
+
+namespace {
+
+// One line handed to syslog: the whole priority word (facility | level) as
+// given, before the C library puts in the openlog facility for a word
+// without one, and the formatted text.
+struct SyslogLine {
+    int priority;
+    std::string text;
+};
+
+// The lines the log library hands to syslog, seen by the definitions of
+// vsyslog and __vsyslog_chk below: the stand-in, a shared object or an
+// archive, binds to this executable's before the C library's. They pass
+// each line on to the C library unless pass_on is cleared.
+struct SyslogRecorder {
+    std::vector<SyslogLine> lines;
+    bool pass_on = true;
+};
+
+SyslogRecorder &syslog_recorder()
+{
+    static SyslogRecorder recorder;
+    return recorder;
+}
+
+__attribute__((format(printf, 2, 0))) void record_line(int priority, const char *format, va_list args)
+{
+    std::string text;
+    if (format != nullptr) {
+        va_list measure;
+        va_copy(measure, args);
+        const int length = vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (length > 0) {
+            text.resize(static_cast<size_t>(length) + 1);
+            vsnprintf(&text[0], text.size(), format, args);
+            text.resize(static_cast<size_t>(length));
+        }
+    }
+    SyslogRecorder &recorder = syslog_recorder();
+    recorder.lines.push_back({priority, text});
+    // syslog itself is not defined here, so this reaches the C library.
+    if (recorder.pass_on)
+        syslog(priority, "%s", text.c_str());
+}
+
+}  // namespace
+
+// The plain form, and the one that _FORTIFY_SOURCE turns calls into. Named
+// by their symbols: with _FORTIFY_SOURCE, <syslog.h> defines an inline
+// vsyslog of its own, which a definition of that name would clash with.
+extern "C" __attribute__((format(printf, 2, 0))) void recorded_vsyslog(int priority, const char *format,
+                                                                        va_list args) __asm__("vsyslog");
+extern "C" __attribute__((format(printf, 3, 0))) void recorded_vsyslog_chk(int priority, int flag,
+                                                                            const char *format, va_list args)
+    __asm__("__vsyslog_chk");
+
+extern "C" void recorded_vsyslog(int priority, const char *format, va_list args)
+{
+    record_line(priority, format, args);
+}
+
+extern "C" void recorded_vsyslog_chk(int priority, int /*flag*/, const char *format, va_list args)
+{
+    record_line(priority, format, args);
+}
 
 namespace {
 
@@ -130,6 +201,91 @@ TEST(SnprintfS, ReadsNoFurtherThanTheLimitNeeds)
     Buffer buffer;
     EXPECT_EQ(snprintf_s(buffer.bytes, 4, 3, "%s", unterminated), -1);
     EXPECT_EQ(buffer.bytes[0], '\0');
+}
+
+// The priority word of every call, facility and level together, by the
+// documented mapping: RIZ_SysLog passes LOG_ALERT..LOG_DEBUG with LOG_USER
+// and anything else (LOG_EMERG, negative, above LOG_DEBUG, a facility given
+// with a level) as LOG_USER | LOG_ERR; RIZ_LogWrite logs at LOG_ERR on
+// LOG_USER for channel 0 and any channel outside 1..8, which are LOG_LOCAL0
+// to LOG_LOCAL7. The C library would put the openlog facility into a word
+// without one, hiding a dropped LOG_USER from anything that reads the log.
+class SyslogWord : public ::testing::Test {
+protected:
+    // Nothing reaches the system log: a wrong word might be LOG_EMERG, which
+    // daemons broadcast to every terminal.
+    void SetUp() override { syslog_recorder().pass_on = false; }
+    void TearDown() override { syslog_recorder().pass_on = true; }
+};
+
+// An argument of a log function and the word syslog must get for it.
+struct Word {
+    int argument;
+    int priority;
+};
+
+std::string describe_word(int priority)
+{
+    return std::to_string(priority) + " (facility " + std::to_string(LOG_FAC(priority)) + ", level " +
+           std::to_string(LOG_PRI(priority)) + ")";
+}
+
+void expect_word(const char *call, int (*log)(int, const char *, ...), const Word &word)
+{
+    const std::string what = std::string(call) + "(" + std::to_string(word.argument) + ")";
+    std::vector<SyslogLine> &lines = syslog_recorder().lines;
+    lines.clear();
+    EXPECT_EQ(log(word.argument, "line %d", word.argument), 0) << what;
+    ASSERT_EQ(lines.size(), 1u) << what << ": lines handed to vsyslog or __vsyslog_chk";
+    EXPECT_EQ(describe_word(lines[0].priority), describe_word(word.priority)) << what;
+    EXPECT_EQ(lines[0].text, "line " + std::to_string(word.argument)) << what;
+}
+
+TEST_F(SyslogWord, EveryLevel)
+{
+    const Word levels[] = {
+        {LOG_ALERT, LOG_USER | LOG_ALERT},
+        {LOG_CRIT, LOG_USER | LOG_CRIT},
+        {LOG_ERR, LOG_USER | LOG_ERR},
+        {LOG_WARNING, LOG_USER | LOG_WARNING},
+        {LOG_NOTICE, LOG_USER | LOG_NOTICE},
+        {LOG_INFO, LOG_USER | LOG_INFO},
+        {LOG_DEBUG, LOG_USER | LOG_DEBUG},
+        // Not a level syslog may be given.
+        {LOG_EMERG, LOG_USER | LOG_ERR},
+        {-1, LOG_USER | LOG_ERR},
+        {INT_MIN, LOG_USER | LOG_ERR},
+        {LOG_DEBUG + 1, LOG_USER | LOG_ERR},
+        {INT_MAX, LOG_USER | LOG_ERR},
+        {LOG_USER | LOG_INFO, LOG_USER | LOG_ERR},
+        {LOG_LOCAL0 | LOG_DEBUG, LOG_USER | LOG_ERR},
+        {LOG_LOCAL7 | LOG_ALERT, LOG_USER | LOG_ERR},
+    };
+    for (const Word &word : levels)
+        expect_word("RIZ_SysLog", RIZ_SysLog, word);
+}
+
+TEST_F(SyslogWord, EveryChannel)
+{
+    const Word channels[] = {
+        {KAVO_LOG_CHANNEL_DEFAULT, LOG_USER | LOG_ERR},
+        {1, LOG_LOCAL0 | LOG_ERR},
+        {2, LOG_LOCAL1 | LOG_ERR},
+        {3, LOG_LOCAL2 | LOG_ERR},
+        {4, LOG_LOCAL3 | LOG_ERR},
+        {5, LOG_LOCAL4 | LOG_ERR},
+        {6, LOG_LOCAL5 | LOG_ERR},
+        {7, LOG_LOCAL6 | LOG_ERR},
+        {8, LOG_LOCAL7 | LOG_ERR},
+        // Any other channel is channel 0.
+        {9, LOG_USER | LOG_ERR},
+        {-1, LOG_USER | LOG_ERR},
+        {INT_MIN, LOG_USER | LOG_ERR},
+        {INT_MAX, LOG_USER | LOG_ERR},
+        {LOG_LOCAL0, LOG_USER | LOG_ERR},
+    };
+    for (const Word &word : channels)
+        expect_word("RIZ_LogWrite", RIZ_LogWrite, word);
 }
 
 // Captures standard error while syslog also writes there (LOG_PERROR).
