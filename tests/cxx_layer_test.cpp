@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -53,12 +54,33 @@ static_assert(kCounts<const char *> && kCounts<const std::string &> && kCounts<c
 static_assert(kSplits<const char *> && kSplits<const std::string &> && kSplits<const char (&)[3]> &&
               kSplits<std::nullptr_t>);
 
+// A delimiter is a C string or exactly a char: an integer, NULL among them,
+// names no byte and resolves to nothing.
+template <typename Delim, typename = void>
+constexpr bool kCountsBy = false;
+template <typename Delim>
+constexpr bool kCountsBy<Delim, std::void_t<decltype(kavo::field_count("a", std::declval<Delim>()))>> =
+    true;
+
+template <typename Delim, typename = void>
+constexpr bool kSplitsBy = false;
+template <typename Delim>
+constexpr bool kSplitsBy<Delim, std::void_t<decltype(kavo::split("a", std::declval<Delim>()))>> = true;
+
+static_assert(kCountsBy<char> && kCountsBy<const char &> && !kCountsBy<int> && !kCountsBy<long> &&
+              !kCountsBy<signed char> && !kCountsBy<unsigned char>);
+static_assert(kSplitsBy<char> && kSplitsBy<const char &> && !kSplitsBy<int> && !kSplitsBy<long> &&
+              !kSplitsBy<signed char> && !kSplitsBy<unsigned char>);
+
 static_assert(!std::is_copy_constructible_v<kavo::Fields> && !std::is_copy_assignable_v<kavo::Fields>);
 static_assert(std::is_nothrow_move_constructible_v<kavo::Fields> &&
               std::is_nothrow_move_assignable_v<kavo::Fields>);
 static_assert(std::is_same_v<std::iterator_traits<kavo::Fields::const_iterator>::iterator_category,
                              std::random_access_iterator_tag>);
 static_assert(std::is_same_v<decltype(*std::declval<const kavo::Fields &>().begin()), std::string_view>);
+static_assert(std::is_same_v<decltype(std::declval<const kavo::Fields &>().cbegin()),
+                             kavo::Fields::const_iterator>);
+static_assert(std::is_same_v<decltype(std::declval<kavo::Fields::const_iterator>()->size()), std::size_t>);
 static_assert(std::is_same_v<decltype(kavo::split("a", ";")), kavo::Fields>);
 
 // What hands out a reference, view, iterator or the table is there on a
@@ -87,6 +109,10 @@ template <typename T> using Index = decltype(std::declval<T>()[0]);
 template <typename T> using Begin = decltype(std::declval<T>().begin());
 template <typename T> using End = decltype(std::declval<T>().end());
 template <typename T> using Data = decltype(std::declval<T>().data());
+template <typename T> using Front = decltype(std::declval<T>().front());
+template <typename T> using Back = decltype(std::declval<T>().back());
+template <typename T> using CBegin = decltype(std::declval<T>().cbegin());
+template <typename T> using CEnd = decltype(std::declval<T>().cend());
 template <typename T> using Size = decltype(std::declval<T>().size());
 template <typename T> using Empty = decltype(std::declval<T>().empty());
 template <typename T> using HasValue = decltype(std::declval<T>().has_value());
@@ -95,7 +121,8 @@ template <typename T> using Release = decltype(std::declval<T>().release());
 
 static_assert(kOnNamedFieldsOnly<Deref> && kOnNamedFieldsOnly<Arrow> && kOnNamedFieldsOnly<Value> &&
               kOnNamedFieldsOnly<Index> && kOnNamedFieldsOnly<Begin> && kOnNamedFieldsOnly<End> &&
-              kOnNamedFieldsOnly<Data>);
+              kOnNamedFieldsOnly<Data> && kOnNamedFieldsOnly<Front> && kOnNamedFieldsOnly<Back> &&
+              kOnNamedFieldsOnly<CBegin> && kOnNamedFieldsOnly<CEnd>);
 static_assert(kOnEveryFields<Size> && kOnEveryFields<Empty> && kOnEveryFields<HasValue> &&
               kOnEveryFields<Test>);
 static_assert(kAccessible<Release, kavo::Fields> && !kAccessible<Release, const kavo::Fields &>);
@@ -107,6 +134,8 @@ static_assert(!std::is_convertible_v<kavo::Fields, bool>);
 static_assert(noexcept(kavo::is_equal("a", std::string())) && noexcept(kavo::is_equal(std::string(), "a")));
 static_assert(noexcept(kavo::has_prefix(std::string_view(), "a")));
 static_assert(noexcept(kavo::split(std::string(), ";")) && noexcept(kavo::field_count(";", std::string())));
+static_assert(noexcept(kavo::split(std::string(), ';')) && noexcept(kavo::field_count("", ';')));
+static_assert(noexcept(kavo::is_equal(std::string_view(), nullptr)));
 
 // ---- Split ----
 
@@ -134,7 +163,19 @@ void expect_fields(const kavo::Fields &fields, const std::vector<std::string> &e
         EXPECT_EQ(fields[i], expected[i]) << what << " field " << i;
         EXPECT_EQ(fields[i].data(), fields.data()[i]) << what << " field " << i;
     }
+    if (!expected.empty()) {
+        EXPECT_EQ(fields.front(), expected.front()) << what;
+        EXPECT_EQ(fields.back(), expected.back()) << what;
+        EXPECT_EQ(fields.front().data(), fields.data()[0]) << what;
+        EXPECT_EQ(fields.back().data(), fields.data()[fields.size() - 1]) << what;
+    }
     EXPECT_EQ(std::distance(fields.begin(), fields.end()), std::ptrdiff_t(expected.size())) << what;
+    EXPECT_TRUE(fields.cbegin() == fields.begin() && fields.cend() == fields.end()) << what;
+    size_t i = 0;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it, ++i) {
+        EXPECT_EQ(it->size(), expected[i].size()) << what << " field " << i;
+        EXPECT_EQ(it->data(), fields.data()[i]) << what << " field " << i;
+    }
     const std::vector<std::string> copied(fields.begin(), fields.end());
     EXPECT_EQ(copied, expected) << what;
     std::vector<std::string_view> walked;
@@ -164,6 +205,20 @@ TEST(Split, EveryArgumentMixGivesTheCFields)
             kavo::field_count(str, delim), kavo::field_count(c.str, delim)};
         for (const std::optional<uint32_t> &count : counts)
             EXPECT_EQ(count, std::optional<uint32_t>(uint32_t(expected.size()))) << what;
+
+        // A delimiter of one byte, or none, as a char: '\0' names no byte,
+        // as "" does.
+        if (delim.size() <= 1) {
+            const char byte = c.delim[0];
+            const kavo::Fields by_char[] = {kavo::split(str, byte), kavo::split(c.str, byte)};
+            for (const kavo::Fields &fields : by_char) {
+                ASSERT_TRUE(fields) << what << " as a char";
+                expect_fields(fields, expected, what + " as a char");
+            }
+            const std::optional<uint32_t> count = uint32_t(expected.size());
+            EXPECT_EQ(kavo::field_count(str, byte), count) << what << " as a char";
+            EXPECT_EQ(kavo::field_count(c.str, byte), count) << what << " as a char";
+        }
     }
 }
 
@@ -183,6 +238,10 @@ TEST(Split, LoopOverTheCallItself)
         EXPECT_EQ(from_string, expected) << what;
         EXPECT_EQ(from_pointer, expected) << what;
     }
+    std::vector<std::string> by_char;
+    for (std::string_view field : kavo::split("k1:v1::k2", ':'))
+        by_char.emplace_back(field);
+    EXPECT_EQ(by_char, (std::vector<std::string>{"k1", "v1", "k2"}));
 
     // A failed split is a loop that runs no time.
     size_t seen = 0;
@@ -676,37 +735,108 @@ TEST(Editors, CharPointerFormsAnswerTheCStatus)
 
 // ---- Null pointers ----
 
-TEST(NullPointers, GetTheCAnswers)
+// A null argument in each place of each call, beside each kind of the other
+// argument, against the C function given the same strings. The null comes
+// as a const char *, a char * and the literal nullptr; a null pointer beside
+// a view gets what the C function answers for the null pointer beside the
+// view's C string.
+
+// The other argument of a call that has a null one.
+const std::string kBesideNull[] = {"", "a", " \t", "07", "abc", "ab\0cd"s};
+
+template <typename Check>
+void for_each_null_kind(const Check &check)
 {
-    const char *const null = nullptr;
-    const std::string some = "a";
-    const struct {
-        const char *a;
-        const char *b;
-    } pairs[] = {{null, "a"}, {"a", null}, {null, null}, {null, " "}, {" ", null}, {null, ""}};
-    for (const auto &p : pairs) {
-        const CAnswers expected = c_answers(p.a, p.b);
-        expect_answers(p.a, p.b, expected, "null pointers");
-        if (p.b != nullptr)
-            expect_answers(p.a, std::string(p.b), expected, "null pointer, string");
-        if (p.a != nullptr)
-            expect_answers(std::string(p.a), p.b, expected, "string, null pointer");
-    }
-    EXPECT_EQ(kavo::is_equal(nullptr, "a"), RIZ_IsStringEqual(nullptr, "a") == 1);
-    EXPECT_EQ(kavo::is_blank(nullptr), RIZ_IsSpaceString(nullptr) == 1);
-    EXPECT_EQ(kavo::is_digits(nullptr), RIZ_IsDigitString(nullptr) == 1);
+    check(static_cast<const char *>(nullptr), "const char * null");
+    check(static_cast<char *>(nullptr), "char * null");
+    check(nullptr, "nullptr");
+}
 
-    EXPECT_EQ(kavo::copy(null), nullptr);
-    EXPECT_EQ(kavo::field_count(null, ";"), std::nullopt);
-    EXPECT_EQ(kavo::field_count(some, null), std::nullopt);
-    EXPECT_FALSE(kavo::split(null, ";").has_value());
-    EXPECT_FALSE(kavo::split(some, null).has_value());
-    EXPECT_FALSE(kavo::split(null, some).has_value());
+// A predicate of two strings: the kavo function beside the C function.
+template <typename Kavo>
+struct TwoStringPredicate {
+    const char *name;
+    int32_t (*c)(const char *, const char *);
+    Kavo kavo;
+};
 
+template <typename Kavo>
+TwoStringPredicate<Kavo> two_string_predicate(const char *name,
+                                              int32_t (*c)(const char *, const char *), Kavo kavo)
+{
+    return {name, c, kavo};
+}
+
+template <typename Kavo, typename Null>
+void expect_null_in_each_place(const TwoStringPredicate<Kavo> &p, Null null, const std::string &other,
+                               const std::string &what)
+{
+    const char *const pointer = other.c_str();
+    const std::string_view view = other;
+    const std::string in = what + ' ' + p.name + " beside '" + printable(other) + "' as ";
+    const bool null_first = p.c(nullptr, pointer) == 1;
+    const bool null_second = p.c(pointer, nullptr) == 1;
+    EXPECT_EQ(p.kavo(null, pointer), null_first) << in << "pointer";
+    EXPECT_EQ(p.kavo(null, other), null_first) << in << "string";
+    EXPECT_EQ(p.kavo(null, view), null_first) << in << "view";
+    EXPECT_EQ(p.kavo(pointer, null), null_second) << in << "pointer";
+    EXPECT_EQ(p.kavo(other, null), null_second) << in << "string";
+    EXPECT_EQ(p.kavo(view, null), null_second) << in << "view";
+    EXPECT_EQ(p.kavo(null, null), p.c(nullptr, nullptr) == 1) << what << ' ' << p.name << " both";
+}
+
+TEST(NullPointers, PredicatesAnswerAsTheCFunctionsBesideEveryKind)
+{
+    const auto predicates = std::make_tuple(
+        two_string_predicate("is_equal", RIZ_IsStringEqual,
+                             [](const auto &a, const auto &b) { return kavo::is_equal(a, b); }),
+        two_string_predicate("has_prefix", RIZ_IsPrefixString,
+                             [](const auto &a, const auto &b) { return kavo::has_prefix(a, b); }),
+        two_string_predicate("has_suffix", RIZ_IsPostfixString,
+                             [](const auto &a, const auto &b) { return kavo::has_suffix(a, b); }));
+    for_each_null_kind([&](auto null, const char *what) {
+        for (const std::string &other : kBesideNull)
+            std::apply([&](const auto &...p) { (expect_null_in_each_place(p, null, other, what), ...); },
+                       predicates);
+        EXPECT_EQ(kavo::is_blank(null), RIZ_IsSpaceString(nullptr) == 1) << what;
+        EXPECT_EQ(kavo::is_digits(null), RIZ_IsDigitString(nullptr) == 1) << what;
+    });
+}
+
+TEST(NullPointers, EditorsCopiesAndSplitsAnswerAsTheCFunctions)
+{
+    for_each_null_kind([](auto null, const char *what) {
+        EXPECT_EQ(kavo::copy(null), nullptr) << what;
+
+        // A count and a split answer alike: the C function's failure, or
+        // its success.
+        const auto expect_c_answer = [&](const auto &str, const auto &delim, const char *c_str,
+                                      const char *c_delim, const std::string &where) {
+            uint32_t count = 0;
+            const bool c_fails = RIZ_GetStringFieldCount(c_str, c_delim, &count) != 0;
+            EXPECT_EQ(!kavo::field_count(str, delim).has_value(), c_fails) << what << where;
+            EXPECT_EQ(!kavo::split(str, delim), c_fails) << what << where;
+        };
+        for (const std::string &other : kBesideNull) {
+            const char *const pointer = other.c_str();
+            const std::string where = " beside '" + printable(other) + "' as ";
+            expect_c_answer(null, pointer, nullptr, pointer, where + "pointer delim");
+            expect_c_answer(null, other, nullptr, pointer, where + "string delim");
+            expect_c_answer(pointer, null, pointer, nullptr, where + "pointer str");
+            expect_c_answer(other, null, pointer, nullptr, where + "string str");
+        }
+        expect_c_answer(null, ':', nullptr, ":", " by a char");
+        expect_c_answer(null, null, nullptr, nullptr, " both");
+    });
+
+    // The editors take a char *.
     char *const no_buffer = nullptr;
-    EXPECT_FALSE(kavo::trim(no_buffer));
-    EXPECT_FALSE(kavo::to_upper(no_buffer, 3));
-    kavo::remove_last_line_ending(no_buffer);
+    EXPECT_EQ(kavo::trim(no_buffer), RIZ_StringTrim(nullptr) == 0);
+    EXPECT_EQ(kavo::trim(nullptr), RIZ_StringTrim(nullptr) == 0);
+    EXPECT_EQ(kavo::to_upper(no_buffer, 3), RIZ_StringToUpper(nullptr, 3) == 0);
+    EXPECT_EQ(kavo::to_upper(nullptr, 3), RIZ_StringToUpper(nullptr, 3) == 0);
+    kavo::remove_last_line_ending(no_buffer);  // ignored, as by the C function
+    kavo::remove_last_line_ending(nullptr);
 }
 
 }  // namespace

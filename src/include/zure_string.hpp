@@ -25,7 +25,9 @@
 // Arguments. Each string parameter of the functions that only read takes a
 // const char * or a const std::string &, in any mix. A std::string goes to
 // the C function as its c_str(), so, like a C string, it ends at its first
-// NUL byte. A null pointer gets the C function's answer.
+// NUL byte. A null pointer gets the C function's answer, whatever the other
+// argument is. The delimiter of field_count and split may also be a char:
+// the one byte it names ('\0' names none, as no byte of a C string is NUL).
 //
 // Views. The predicates also take std::string_view and answer on the view's
 // own bytes, copying nothing: exactly what the C function answers for the
@@ -33,13 +35,14 @@
 // They classify bytes as the library does, each as an unsigned char in the
 // calling thread's locale. A view is never null: an empty view, even one
 // whose data() is null, is "". When a view meets a pointer in one call the
-// pointer becomes a view, so it must not be null then. copy, field_count
-// and split refuse a view at compile time, saying to write
-// std::string(view): their C functions read up to a terminator, which a
-// view does not have. A heap copy made quietly on every call would hide its
-// cost, and a stack buffer would fail views longer than itself;
-// std::string(view) at the call site shows the copy (the library copies the
-// string once more itself).
+// pointer becomes a view, unless it is null: then the call answers what the
+// C function answers for the null pointer. copy, field_count and split
+// refuse a view at compile time, with a message that names the argument
+// refused (the string or the delimiter) and says to wrap it in std::string:
+// their C functions read up to a terminator, which a view does not have.
+// A heap copy made quietly on every call would hide its cost, and a stack
+// buffer would fail views longer than itself; std::string(view) at the call
+// site shows the copy (the library copies the string once more itself).
 //
 // Editors. trim and remove_last_line_ending edit a std::string as the C
 // functions edit its c_str() and leave it holding the C string they produce:
@@ -59,8 +62,11 @@
 // `for (std::string_view f : kavo::split(line, ":"))`. A named Fields also
 // answers *fields, fields->, value() and has_value(), so that code written
 // for an optional result reads the same. On the temporary a call returns,
-// those and begin(), end(), operator[] and data() are deleted: whatever
-// they gave would point into a block freed at the end of the statement.
+// those and begin(), end(), cbegin(), cend(), front(), back(), operator[]
+// and data() are deleted: whatever they gave would point into a block freed
+// at the end of the statement. On a named Fields they carry clang's
+// lifetimebound, so that clang warns where one outlives the Fields in a way
+// one statement shows, such as a field of a local Fields returned.
 //
 // Needs C++17 (std::string_view, std::optional, inline variables); C and
 // older C++ use zure_string.h.
@@ -87,6 +93,19 @@
 
 #include "zure_string.h"
 
+// What a Fields hands out (a field, an iterator, the table, the Fields
+// itself) lives no longer than the Fields: clang's lifetimebound lets clang
+// see it. Spelled only where the compiler knows it, as others may warn about
+// an attribute they do not know; undefined at the end of the header.
+#if defined(__has_cpp_attribute)
+#if __has_cpp_attribute(clang::lifetimebound)
+#define KAVO_DETAIL_LIFETIMEBOUND [[clang::lifetimebound]]
+#endif
+#endif
+#ifndef KAVO_DETAIL_LIFETIMEBOUND
+#define KAVO_DETAIL_LIFETIMEBOUND
+#endif
+
 namespace kavo {
 
 namespace detail {
@@ -112,13 +131,31 @@ constexpr bool is_c_string = false;
 template <typename String>
 constexpr bool is_c_string<String, if_c_strings<String>> = true;
 
-// Well-formed when every type reads as a view and one of them is not a C
-// string: the calls copy, field_count and split refuse with a message,
-// rather than leave the reader a failed overload set to decode.
+// A string the C functions cannot take as it is, but a view of it can be
+// made: a std::string_view, or a type that converts to one.
+template <typename String>
+constexpr bool is_view =
+    std::is_convertible_v<const String &, std::string_view> && !is_c_string<String>;
+
+// Well-formed when every type is a C string or a view, and one is a view:
+// the predicates then read views, and copy refuses with a message rather
+// than leave the reader a failed overload set to decode.
 template <typename... Strings>
-using if_view_among =
-    std::enable_if_t<(std::is_convertible_v<const Strings &, std::string_view> && ...) &&
-                     !(is_c_string<Strings> && ...)>;
+using if_view_among = std::enable_if_t<((is_c_string<Strings> || is_view<Strings>) && ...) &&
+                                       (is_view<Strings> || ...)>;
+
+// Well-formed for the arguments of field_count and split when one of them
+// is a view, which the call refuses with a message naming it; the delimiter
+// may be a char.
+template <typename Str, typename Delim>
+using if_view_argument = std::enable_if_t<
+    (is_c_string<Str> || is_view<Str>) &&
+    (is_c_string<Delim> || is_view<Delim> || std::is_same_v<Delim, char>) &&
+    (is_view<Str> || is_view<Delim>)>;
+
+// Exactly a char: an integer, NULL among them, is no delimiter.
+template <typename Delim>
+using if_char = std::enable_if_t<std::is_same_v<Delim, char>>;
 
 // False, but only once the template it appears in is instantiated.
 template <typename...>
@@ -129,6 +166,22 @@ inline std::string_view before_nul(std::string_view view) noexcept
 {
     const std::size_t nul = view.find('\0');
     return nul == std::string_view::npos ? view : std::string_view(view.data(), nul);
+}
+
+// An argument of a predicate that reads views, as a view of its bytes;
+// nothing for a null pointer, which the C functions take as no string, and
+// which a view cannot stand for. A pointer, an array or nullptr takes the
+// first overload, a std::string or a view the second.
+inline std::optional<std::string_view> view_of(const char *str) noexcept
+{
+    if (str == nullptr)
+        return std::nullopt;
+    return std::string_view(str);
+}
+
+inline std::optional<std::string_view> view_of(std::string_view str) noexcept
+{
+    return str;
 }
 
 // As the library classifies: the byte as an unsigned char, in the calling
@@ -179,9 +232,12 @@ template <typename A, typename B, typename = detail::if_c_strings<A, B>>
     return RIZ_IsStringEqual(detail::c_str(a), detail::c_str(b)) == 1;
 }
 
-[[nodiscard]] inline bool is_equal(std::string_view a, std::string_view b) noexcept
+// RIZ_IsStringEqual answers 0 when either string is null.
+template <typename A, typename B, typename = detail::if_view_among<A, B>, typename = void>
+[[nodiscard]] bool is_equal(const A &a, const B &b) noexcept
 {
-    return detail::before_nul(a) == detail::before_nul(b);
+    const std::optional<std::string_view> first = detail::view_of(a), second = detail::view_of(b);
+    return first && second && detail::before_nul(*first) == detail::before_nul(*second);
 }
 
 [[nodiscard]] inline bool is_blank(const char *str) noexcept
@@ -234,12 +290,19 @@ template <typename Str, typename Prefix, typename = detail::if_c_strings<Str, Pr
     return RIZ_IsPrefixString(detail::c_str(str), detail::c_str(prefix)) == 1;
 }
 
-[[nodiscard]] inline bool has_prefix(std::string_view str, std::string_view prefix) noexcept
+template <typename Str, typename Prefix, typename = detail::if_view_among<Str, Prefix>,
+          typename = void>
+[[nodiscard]] bool has_prefix(const Str &str, const Prefix &prefix) noexcept
 {
+    // A null string or prefix is blank, and a blank one matches nothing.
+    const std::optional<std::string_view> bytes = detail::view_of(str);
+    const std::optional<std::string_view> affix = detail::view_of(prefix);
+    if (!bytes || !affix)
+        return false;
     // A prefix without NUL matches only bytes before str's first NUL, and
     // str holding a prefix that is not blank is not blank either.
-    const std::string_view wanted = detail::before_nul(prefix);
-    return !is_blank(wanted) && detail::starts_with(str, wanted);
+    const std::string_view wanted = detail::before_nul(*affix);
+    return !is_blank(wanted) && detail::starts_with(*bytes, wanted);
 }
 
 template <typename Str, typename Suffix, typename = detail::if_c_strings<Str, Suffix>>
@@ -248,11 +311,18 @@ template <typename Str, typename Suffix, typename = detail::if_c_strings<Str, Su
     return RIZ_IsPostfixString(detail::c_str(str), detail::c_str(suffix)) == 1;
 }
 
-[[nodiscard]] inline bool has_suffix(std::string_view str, std::string_view suffix) noexcept
+template <typename Str, typename Suffix, typename = detail::if_view_among<Str, Suffix>,
+          typename = void>
+[[nodiscard]] bool has_suffix(const Str &str, const Suffix &suffix) noexcept
 {
+    // A null string or suffix is blank, and a blank one matches nothing.
+    const std::optional<std::string_view> bytes = detail::view_of(str);
+    const std::optional<std::string_view> affix = detail::view_of(suffix);
+    if (!bytes || !affix)
+        return false;
     // str holding a suffix that is not blank is not blank either.
-    const std::string_view wanted = detail::before_nul(suffix);
-    return !is_blank(wanted) && detail::ends_with(detail::before_nul(str), wanted);
+    const std::string_view wanted = detail::before_nul(*affix);
+    return !is_blank(wanted) && detail::ends_with(detail::before_nul(*bytes), wanted);
 }
 
 // ---- In-place editors ----
@@ -344,13 +414,25 @@ template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Del
     return count;
 }
 
-template <typename Str, typename Delim, typename = detail::if_view_among<Str, Delim>,
+// The fields between runs of one byte.
+template <typename Str, typename Delim, typename = detail::if_c_strings<Str>,
+          typename = detail::if_char<Delim>>
+[[nodiscard]] std::optional<uint32_t> field_count(const Str &str, Delim delim) noexcept
+{
+    const char bytes[] = {delim, '\0'};
+    return field_count(str, bytes);
+}
+
+template <typename Str, typename Delim, typename = detail::if_view_argument<Str, Delim>,
           typename = void>
 std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
 {
-    static_assert(detail::always_false<Str, Delim>,
-                  "kavo::field_count takes no std::string_view, which has no terminator: write "
-                  "kavo::field_count(std::string(view), delim)");
+    static_assert(!detail::is_view<Str>,
+                  "kavo::field_count takes no std::string_view as its string, which has no "
+                  "terminator: write kavo::field_count(std::string(view), delim)");
+    static_assert(!detail::is_view<Delim>,
+                  "kavo::field_count takes no std::string_view as its delimiter, which has no "
+                  "terminator: write kavo::field_count(str, std::string(delim))");
     return std::nullopt;
 }
 
@@ -362,25 +444,44 @@ std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
 //
 // Every accessor that hands out a view, an iterator, the table or a
 // reference to the Fields is deleted on an rvalue: from the temporary a call
-// returns, it would point into a block freed at the end of the statement. A range-for over the temporary is
-// sound, as the loop binds it to a reference that lives as long as the loop
-// and calls begin() and end() on that.
+// returns, it would point into a block freed at the end of the statement. A
+// range-for over the temporary is sound, as the loop binds it to a reference
+// that lives as long as the loop and calls begin() and end() on that. On an
+// lvalue the same accessors are lifetimebound.
 class Fields {
 public:
     // Random access over the fields; each one read is a view of its bytes,
     // measured (strlen) when read. Read-only: the slot table is reordered
-    // through data().
+    // through data(). A field read lives as long as the Fields, not as long
+    // as the iterator, so nothing here is lifetimebound.
     class const_iterator {
     public:
+        // What it-> answers: the field read, kept for the expression, so
+        // that it->size() reads as it does on a container of views.
+        class arrow_proxy {
+        public:
+            const std::string_view *operator->() const noexcept KAVO_DETAIL_LIFETIMEBOUND
+            {
+                return &field_;
+            }
+
+        private:
+            friend class const_iterator;
+            explicit arrow_proxy(std::string_view field) noexcept : field_(field) {}
+
+            std::string_view field_;
+        };
+
         using iterator_category = std::random_access_iterator_tag;
         using value_type = std::string_view;
         using difference_type = std::ptrdiff_t;
-        using pointer = void;
+        using pointer = arrow_proxy;
         using reference = std::string_view;
 
         const_iterator() noexcept = default;
 
         std::string_view operator*() const noexcept { return *slot_; }
+        arrow_proxy operator->() const noexcept { return arrow_proxy(*slot_); }
         std::string_view operator[](difference_type n) const noexcept { return slot_[n]; }
 
         const_iterator &operator++() noexcept
@@ -501,28 +602,50 @@ public:
     bool empty() const noexcept { return count_ == 0; }
 
     // Field i, for i < size().
-    std::string_view operator[](std::size_t i) const & noexcept { return block_[i]; }
+    std::string_view operator[](std::size_t i) const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        return block_[i];
+    }
     std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
 
-    const_iterator begin() const & noexcept { return const_iterator(block_); }
-    const_iterator end() const & noexcept { return const_iterator(block_ + count_); }
-    const_iterator begin() const && = delete;  // name the Fields first
-    const_iterator end() const && = delete;    // name the Fields first
+    // The first and the last field, of a Fields that is not empty.
+    std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return block_[0]; }
+    std::string_view back() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        return block_[count_ - 1];
+    }
+    std::string_view front() const && = delete;  // name the Fields first
+    std::string_view back() const && = delete;   // name the Fields first
+
+    const_iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        return const_iterator(block_);
+    }
+    const_iterator end() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        return const_iterator(block_ + count_);
+    }
+    const_iterator cbegin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return begin(); }
+    const_iterator cend() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return end(); }
+    const_iterator begin() const && = delete;   // name the Fields first
+    const_iterator end() const && = delete;     // name the Fields first
+    const_iterator cbegin() const && = delete;  // name the Fields first
+    const_iterator cend() const && = delete;    // name the Fields first
 
     // The null-terminated table of size() fields, for C code; the Fields
     // keeps it. Null when the Fields owns no block. Reordering its slots
     // (std::sort on data() to data() + size()) reorders the fields.
-    char **data() const & noexcept { return block_; }
+    char **data() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return block_; }
     char **data() const && = delete;  // release() hands the block over
 
     // The Fields itself, for code that treats the split as an optional
     // result. A failed split reads as no fields: value() does not abort.
-    Fields &operator*() & noexcept { return *this; }
-    const Fields &operator*() const & noexcept { return *this; }
-    Fields *operator->() & noexcept { return this; }
-    const Fields *operator->() const & noexcept { return this; }
-    Fields &value() & noexcept { return *this; }
-    const Fields &value() const & noexcept { return *this; }
+    Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
+    const Fields &operator*() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
+    Fields *operator->() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return this; }
+    const Fields *operator->() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return this; }
+    Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
+    const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
     const Fields &operator*() const && = delete;   // for (f : kavo::split(s, d)) needs no *
     const Fields *operator->() const && = delete;  // name the Fields first
     const Fields &value() const && = delete;       // for (f : kavo::split(s, d)) needs no .value()
@@ -551,17 +674,31 @@ template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Del
     return Fields(block, count);
 }
 
-template <typename Str, typename Delim, typename = detail::if_view_among<Str, Delim>,
+// The fields between runs of one byte, as in kavo::split(line, ':').
+template <typename Str, typename Delim, typename = detail::if_c_strings<Str>,
+          typename = detail::if_char<Delim>>
+[[nodiscard]] Fields split(const Str &str, Delim delim) noexcept
+{
+    const char bytes[] = {delim, '\0'};
+    return split(str, bytes);
+}
+
+template <typename Str, typename Delim, typename = detail::if_view_argument<Str, Delim>,
           typename = void>
 Fields split(const Str &, const Delim &) noexcept
 {
-    static_assert(detail::always_false<Str, Delim>,
-                  "kavo::split takes no std::string_view, which has no terminator: write "
-                  "kavo::split(std::string(view), delim)");
+    static_assert(!detail::is_view<Str>,
+                  "kavo::split takes no std::string_view as its string, which has no terminator: "
+                  "write kavo::split(std::string(view), delim)");
+    static_assert(!detail::is_view<Delim>,
+                  "kavo::split takes no std::string_view as its delimiter, which has no "
+                  "terminator: write kavo::split(str, std::string(delim))");
     return Fields();
 }
 
 }  // namespace kavo
+
+#undef KAVO_DETAIL_LIFETIMEBOUND
 
 #endif  // C++17
 #endif  // ZURE_STRING_HPP

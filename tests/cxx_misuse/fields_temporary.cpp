@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <zure_string.hpp>
 
@@ -25,6 +26,8 @@ int main()
             total += field.size();
         total += fields->size() + fields.value().size() + (*fields)[0].size();
         total += static_cast<std::size_t>(fields.end() - fields.begin());
+        total += fields.front().size() + fields.back().size() + fields.cbegin()->size();
+        total += static_cast<std::size_t>(fields.cend() - fields.cbegin());
     }
     const kavo::Fields &extended = kavo::split(line, ":");
     total += extended[1].size() + extended->size();
@@ -59,6 +62,20 @@ int main()
 #elif MISUSE == 9
     char **const table = kavo::split(line, ":").data();
     total += table[0][0] == 'a';
+#elif MISUSE == 10
+    std::vector<std::string_view> firsts;
+    for (const std::string &each : {line, line})
+        firsts.push_back(kavo::split(each, ':').front());
+    total += firsts.size();
+#elif MISUSE == 11
+    const std::string_view last = kavo::split(line, ':').back();
+    total += last.size();
+#elif MISUSE == 12
+    const kavo::Fields::const_iterator first = kavo::split(line, ":").cbegin();
+    total += first->size();
+#elif MISUSE == 13
+    const kavo::Fields::const_iterator last = kavo::split(line, ":").cend();
+    total += last[-1].size();
 #endif
     return total == 0 ? EXIT_FAILURE : EXIT_SUCCESS;
 }
