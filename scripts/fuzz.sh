@@ -9,19 +9,42 @@ seconds=${1:-30}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 mkdir -p build/fuzz/artifacts
-for target in split editors predicates engines; do
+# One target per core at a time: each fuzzer is one process, and each still
+# runs for the whole time given.
+parallel=$(nproc)
+
+# run_target NAME: the target's run, its log in build/fuzz/NAME.log.
+run_target() {
+  local target=$1 scratch status=0
   scratch=$(mktemp -d)
-  log=build/fuzz/${target}.log
-  echo "--- ${target}_fuzz for ${seconds} s"
-  status=0
   build/fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 -max_len=4096 \
     -rss_limit_mb=4096 -artifact_prefix=build/fuzz/artifacts/ \
-    "$scratch" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    "$scratch" "fuzz/corpus/$target" >"build/fuzz/${target}.log" 2>&1 || status=$?
   rm -rf "$scratch"
-  if [ "$status" -ne 0 ]; then
+  return $status
+}
+
+targets=(split editors predicates engines)
+failed=()
+for ((first = 0; first < ${#targets[@]}; first += parallel)); do
+  batch=("${targets[@]:first:parallel}")
+  pids=()
+  for target in "${batch[@]}"; do
+    echo "--- ${target}_fuzz for ${seconds} s"
+    run_target "$target" &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    wait "${pids[$i]}" || failed+=("${batch[$i]}")
+  done
+done
+for target in "${targets[@]}"; do
+  log=build/fuzz/${target}.log
+  if [[ " ${failed[*]} " == *" $target "* ]]; then
     tail -n 40 "$log"
     echo "${target}_fuzz failed; the input is in build/fuzz/artifacts"
-    exit 1
+  else
+    echo "${target}_fuzz: $(grep -E '^Done' "$log")"
   fi
-  grep -E '^Done' "$log"
 done
+[ ${#failed[@]} -eq 0 ]

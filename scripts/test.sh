@@ -1,21 +1,66 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Runs every check: the suite on the host, on armhf and arm64 under
-# qemu-user, under the sanitizers, and on all nine Debian release
+# qemu-user, under the sanitizers, and on the six other Debian release
 # architectures; valgrind memcheck, static analysis, fuzzing, packaging (in
 # the host, armhf and arm64 suites), a quick run of the benchmarks and the
 # instruction counts on armhf and arm64.
+# usage: scripts/test.sh            every check
+#        scripts/test.sh --quick    the host's test programs and the engine
+#                                   tests on armhf (Cortex-A7, Cortex-R5F)
+#                                   and arm64: the loop while changing code
 # A stage that this release's tools cannot run says why and counts as
 # skipped; the others still run.
+#
+# The stages run in two lanes side by side, one of programs run natively and
+# one under qemu-user, so that a core left idle by one (a lone long test, a
+# fuzzer, a link) is taken by the other. Each stage's output goes to
+# build/test-logs/; a stage that fails prints its failing tests' output.
+#
+# Where the time goes (2 cores, no compiler cache, Debian 12). Before the
+# lanes, each stage ran alone, one after another, 2,082 s in all:
+#   stage                                   build   run   total
+#   host suite                                47    102     151
+#   armhf suite, Cortex-A7                    65    165     235
+#   armhf suite, Cortex-R5F                    -    102     102
+#   arm64 suite, Cortex-A72                   76    124     200
+#   arm64 suite, Cortex-A53                    -    112     112
+#   arm64 suite, -cpu max                      -    115     115
+#   nine architectures                       454    152     606
+#   asan+ubsan suite                          47     17      64
+#   tsan suite                                40     26      66
+#   valgrind memcheck                          -    104     104
+#   static analysis                            -      9       9
+#   fuzzing (4 targets, 30 s each)            20    120     142
+#   benchmarks, once                           8      6      14
+#   instruction counts                        19    143     162
+# The slowest tests under qemu were the script tests, run again on every
+# CPU model although none depends on it: packaging 103-117 s (x5),
+# device_builds 87 s, reproducible 31-36 s (x5); then the engine tests, 15-33
+# s each (x11), one program that kept a single core busy, and under valgrind
+# alone 104 s. Now the script tests run once per architecture, the other CPU
+# models run the programs whose path they change, the engine tests run as
+# shards, the six other architectures build their test programs (not the
+# library or the engines) at -O1, and the three whose suites run in stages
+# of their own are not run again.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+quick=0
+case ${1:-} in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 scripts/deps.sh build test || exit 1
 # The clang that deps.sh installed for this release, for the clang presets
 # and the scripts that call clang or clang-tidy.
 clang_version=$(scripts/deps.sh --clang-version) || exit 1
 export KAVO_CLANG_SUFFIX=-$clang_version
 jobs=$(nproc)
-passed=0 failed=0 skipped=0 failed_stages=() skipped_stages=()
+logs=build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+started=$SECONDS
 
 # A stage's function that cannot run here sets skip_reason and returns 77.
 skip_reason=
@@ -24,31 +69,86 @@ skip() {
   return 77
 }
 
+# Within a stage: `build COMMAND...` and `run COMMAND...` add the command's
+# time to the stage's build or run time.
+build_seconds=0 run_seconds=0
+build() {
+  local start=$SECONDS status=0
+  "$@" || status=$?
+  build_seconds=$((build_seconds + SECONDS - start))
+  return $status
+}
+run() {
+  local start=$SECONDS status=0
+  "$@" || status=$?
+  run_seconds=$((run_seconds + SECONDS - start))
+  return $status
+}
+
+# ctest, keeping a JUnit report beside the stage's log for its failures.
+reports=()
+ctest_reported() {
+  local report=$PWD/$logs/$slug.${#reports[@]}.xml
+  reports+=("$report")
+  ctest "$@" --output-junit "$report"
+}
+
+# stage NAME FUNCTION ARGS...: runs one stage in this lane, its output in
+# build/test-logs/, its result in a file the summary reads.
+stage_number=0
 stage() {
   local name=$1; shift
-  echo "=== $name"
-  local start=$SECONDS status=0
-  skip_reason=
-  "$@" || status=$?
+  stage_number=$((stage_number + 1))
+  slug=$lane-$stage_number
+  local log=$logs/$slug.log start=$SECONDS status=0
+  build_seconds=0 run_seconds=0 skip_reason= reports=()
+  echo "=== $name (log $log)"
+  "$@" >"$log" 2>&1 || status=$?
+  local seconds=$((SECONDS - start)) result
   if [ $status -eq 0 ]; then
-    passed=$((passed + 1)); echo "=== $name: ok ($((SECONDS - start)) s)"
+    result="ok ($seconds s: build $build_seconds s, run $run_seconds s)"
   elif [ $status -eq 77 ] && [ -n "$skip_reason" ]; then
-    skipped=$((skipped + 1)); skipped_stages+=("$name ($skip_reason)")
-    echo "=== $name: skipped: $skip_reason"
+    result="skipped: $skip_reason"
   else
-    failed=$((failed + 1)); failed_stages+=("$name"); echo "=== $name: FAILED"
+    result=FAILED
   fi
+  echo "=== $name: $result"
+  printf '%s\t%s\n' "$name" "$result" >"$logs/$slug.result"
+  [ "$result" = FAILED ] || return 0
+  # The failing tests' own output where the stage ran ctest, and the end of
+  # the stage's log in any case: what it ran last and why it stopped.
+  {
+    echo "--- $name: the failing tests' output"
+    [ ${#reports[@]} -eq 0 ] || scripts/junit_failures.py "${reports[@]}"
+    echo "--- $name: the last lines of $log"
+    tail -n 60 "$log"
+    echo "--- end of $name"
+  } >"$logs/$slug.failure"
+  # Whole, not interleaved with a failure the other lane prints.
+  flock "$logs/.print-lock" cat "$logs/$slug.failure"
 }
 
 # The tests are asked for every time: scripts/build.sh configures the same
 # build folders without them, and the cache keeps its last choice.
+configure_and_build() {
+  build cmake --preset "$1" -DKAVO_BUILD_TESTS=ON && build cmake --build --preset "$1" -j "$jobs"
+}
+
 suite() {
-  cmake --preset "$1" -DKAVO_BUILD_TESTS=ON >/dev/null && cmake --build --preset "$1" -j "$jobs" &&
-    ctest --preset "$1" -j "$jobs"
+  configure_and_build "$1" && run ctest_reported --preset "$1" -j "$jobs"
 }
 
 memcheck() {
-  ctest --test-dir build/host -T memcheck -LE 'script|huge' -j "$jobs" --output-on-failure
+  local status=0 checker_log
+  run ctest --test-dir build/host -T memcheck -LE 'script|huge' -j "$jobs" --output-on-failure ||
+    status=$?
+  # valgrind's reports (quiet: empty where it found nothing).
+  for checker_log in build/host/Testing/Temporary/MemoryChecker.*.log; do
+    [ -s "$checker_log" ] || continue
+    echo "--- $checker_log"
+    cat "$checker_log"
+  done
+  return $status
 }
 
 bench_smoke() {
@@ -64,11 +164,11 @@ bench_smoke() {
   if [ -n "$version" ] && dpkg --compare-versions "$version" ge 1.8; then
     min_time=0.001s
   fi
-  cmake --preset bench >/dev/null && cmake --build --preset bench -j "$jobs" &&
-    build/bench/bench/string_bench --benchmark_min_time=$min_time >/dev/null &&
-    build/bench/bench/split_peak_bytes >/dev/null &&
-    bench/ratios.py build/bench --benchmark_min_time=$min_time >build/bench/ratios.txt &&
-    bench/charts.py --out build/bench/charts --ratios build/bench/ratios.txt
+  build cmake --preset bench && build cmake --build --preset bench -j "$jobs" &&
+    run build/bench/bench/string_bench --benchmark_min_time=$min_time >/dev/null &&
+    run build/bench/bench/split_peak_bytes >/dev/null &&
+    run bench/ratios.py build/bench --benchmark_min_time=$min_time >build/bench/ratios.txt &&
+    run bench/charts.py --out build/bench/charts --ratios build/bench/ratios.txt
 }
 
 arm_counts() {
@@ -81,33 +181,97 @@ arm_counts() {
     grep -q -- '^-plugin' <<<"$options" ||
       { skip "$qemu $("$qemu" --version | sed -n '1s/.*version \([^ ]*\).*/\1/p') has no plugin support"; return; }
   done
-  cmake --preset armhf-bench >/dev/null && cmake --build --preset armhf-bench -j "$jobs" &&
-    cmake --preset arm64-bench >/dev/null && cmake --build --preset arm64-bench -j "$jobs" ||
+  build cmake --preset armhf-bench && build cmake --build --preset armhf-bench -j "$jobs" &&
+    build cmake --preset arm64-bench && build cmake --build --preset arm64-bench -j "$jobs" ||
     return
   local status=0
-  bench/arm_counts.py --check | tee build/arm_counts.txt || status=$?
+  run bench/arm_counts.py --check | tee build/arm_counts.txt || status=$?
   # Charts of a failed check too: they show which ratios fell.
-  bench/charts.py --out build/charts --counts build/arm_counts.txt || return
+  run bench/charts.py --out build/charts --counts build/arm_counts.txt || return
   return $status
 }
 
-stage "host suite" suite host
-stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
-stage "armhf suite (qemu-arm, Cortex-R5F without NEON)" ctest --preset armhf-noneon -j "$jobs"
-stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
-stage "arm64 suite (qemu-aarch64, Cortex-A53)" ctest --preset arm64-a53 -j "$jobs"
-stage "arm64 suite (qemu-aarch64 -cpu max, pointer authentication enforced)" ctest --preset arm64-max -j "$jobs"
-stage "suite on nine architectures (qemu-user)" scripts/arch_matrix.sh
-stage "asan+ubsan suite" suite asan
-stage "tsan suite" suite tsan
-stage "valgrind memcheck (host)" memcheck
-stage "static analysis" scripts/lint.sh
-stage "fuzzing" scripts/fuzz.sh 30
-stage "benchmarks build and run once" bench_smoke
-stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
+# The suite's programs on a second CPU model of a build already made and
+# tested; the preset picks which (CMakePresets.json).
+on_model() {
+  run ctest_reported --preset "$1" -j "$jobs" "${@:2}"
+}
+
+# The architectures whose suites run in no stage of their own.
+other_architectures() {
+  run scripts/arch_matrix.sh i386 armel ppc64el s390x mips64el riscv64
+}
+
+lint() {
+  run scripts/lint.sh
+}
+
+fuzz() {
+  run scripts/fuzz.sh 30
+}
+
+# The quick loop's stages: the host's test programs; the engine tests alone
+# on armhf, with and without NEON, and on arm64.
+quick_host() {
+  configure_and_build host && run ctest_reported --preset host -j "$jobs" -LE script
+}
+quick_engines() {
+  local preset
+  for preset in armhf arm64; do
+    build cmake --preset "$preset" -DKAVO_BUILD_TESTS=ON &&
+      build cmake --build --preset "$preset" -j "$jobs" --target engine_tests || return
+  done
+  run ctest_reported --preset armhf -j "$jobs" -R '^engine_tests_' &&
+    run ctest_reported --preset armhf-noneon -j "$jobs" -R '^engine_tests_' &&
+    run ctest_reported --preset arm64 -j "$jobs" -R '^engine_tests_'
+}
+
+# Each lane runs in a process of its own; its stages one after another.
+emulated_lane() {
+  lane=emulated
+  if [ $quick -eq 1 ]; then
+    stage "engine tests: armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)" quick_engines
+    return
+  fi
+  stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
+  stage "armhf test programs (qemu-arm, Cortex-R5F without NEON: SIMD32)" on_model armhf-noneon
+  stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
+  stage "arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)" on_model arm64-max
+  stage "arm64 engine tests (qemu-aarch64, Cortex-A53)" on_model arm64-a53
+  stage "suite on the six other architectures (qemu-user)" other_architectures
+  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
+}
+
+native_lane() {
+  lane=native
+  if [ $quick -eq 1 ]; then
+    stage "host test programs" quick_host
+    return
+  fi
+  stage "host suite" suite host
+  stage "valgrind memcheck (host)" memcheck
+  stage "static analysis" lint
+  stage "asan+ubsan suite" suite asan
+  stage "tsan suite" suite tsan
+  stage "fuzzing" fuzz
+  stage "benchmarks build and run once" bench_smoke
+}
+
+emulated_lane &
+emulated=$!
+native_lane &
+native=$!
+wait $emulated $native
 
 echo
-[ $skipped -eq 0 ] || printf 'skipped: %s\n' "${skipped_stages[@]}"
-[ $failed -eq 0 ] || echo "failed stages: ${failed_stages[*]}"
-echo "stages: $passed passed, $failed failed, $skipped skipped"
-[ $failed -eq 0 ]
+passed=0 failed=0 skipped=0
+for result_file in "$logs"/*.result; do
+  IFS=$'\t' read -r name result <"$result_file"
+  case $result in
+    ok*) passed=$((passed + 1)) ;;
+    skipped*) skipped=$((skipped + 1)); echo "skipped: $name (${result#skipped: })" ;;
+    *) failed=$((failed + 1)); echo "FAILED: $name (its failing tests above, and in $logs)" ;;
+  esac
+done
+echo "stages: $passed passed, $failed failed, $skipped skipped ($((SECONDS - started)) s)"
+[ $failed -eq 0 ] && [ $((passed + skipped)) -gt 0 ]

@@ -303,10 +303,20 @@ TEST(DelimiterBytes, SameSetSameMembers)
     }
 }
 
+// The heavy cases run once per engine, each its own test, so that a run
+// can be split across processes by engine (GTEST_TOTAL_SHARDS).
+class EachEngine : public ::testing::TestWithParam<Engine> {};
+
+std::string engine_param_name(const ::testing::TestParamInfo<Engine> &info)
+{
+    return engine_name(info.param);
+}
+
 // Every length up to 300 at every start offset up to 15, inside a buffer
 // whose bytes around the string must come out untouched.
-TEST(Engines, AgreeWithTheBytesAtEveryLengthAndOffset)
+TEST_P(EachEngine, AgreesWithTheBytesAtEveryLengthAndOffset)
 {
+    const Engine engine = GetParam();
     constexpr size_t kMaxLength = 300;
     constexpr size_t kMaxOffset = 15;
     constexpr char kGuard = '\x5a';
@@ -321,64 +331,61 @@ TEST(Engines, AgreeWithTheBytesAtEveryLengthAndOffset)
                 return;
             }
     };
-    for (const Engine engine : runnable_engines()) {
-        for (const SetCase &set : set_cases()) {
-            const SetBytes bytes(set.delim);
-            for (const Contents contents : kAllContents) {
-                for (size_t length = 0; length <= kMaxLength; ++length) {
-                    const std::string text = make_text(contents, length, bytes);
-                    const Results want = reference(text, bytes);
-                    for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
-                        std::fill(buffer.begin(), buffer.end(), kGuard);
-                        char *s = buffer.data() + base + offset;
-                        memcpy(s, text.data(), length);
-                        const std::string what = describe(engine, set, contents, length, offset);
-                        expect_same(run_passes(engine, set.delim, s, length), want, what);
-                        check_outside(offset, length, what);
-                        if (::testing::Test::HasFailure())
-                            return;
-                    }
+    for (const SetCase &set : set_cases()) {
+        const SetBytes bytes(set.delim);
+        for (const Contents contents : kAllContents) {
+            for (size_t length = 0; length <= kMaxLength; ++length) {
+                const std::string text = make_text(contents, length, bytes);
+                const Results want = reference(text, bytes);
+                for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
+                    std::fill(buffer.begin(), buffer.end(), kGuard);
+                    char *s = buffer.data() + base + offset;
+                    memcpy(s, text.data(), length);
+                    const std::string what = describe(engine, set, contents, length, offset);
+                    expect_same(run_passes(engine, set.delim, s, length), want, what);
+                    check_outside(offset, length, what);
+                    if (::testing::Test::HasFailure())
+                        return;
                 }
             }
         }
     }
 }
 
-TEST(Engines, UpperAgreesWithTheBytesAtEveryLengthAndOffset)
+TEST_P(EachEngine, UpperAgreesWithTheBytesAtEveryLengthAndOffset)
 {
+    const Engine engine = GetParam();
     const SetBytes bytes(";");
-    for (const Engine engine : runnable_engines())
-        for (const Contents contents : kAllContents)
-            for (size_t length = 0; length <= 300; ++length) {
-                const std::string text = make_text(contents, length, bytes);
-                std::string want = text;
-                BytesEngine::upper_ascii(want.data(), want.size());
-                for (size_t offset = 0; offset <= 15; ++offset) {
-                    std::vector<char> buffer(offset + length + 1, '\x5a');
-                    memcpy(buffer.data() + offset, text.data(), length);
-                    with_engine(engine, [&](auto pass) { pass.upper_ascii(buffer.data() + offset, length); });
-                    ASSERT_EQ(std::string(buffer.data() + offset, length), want)
-                        << engine_name(engine) << ", length " << length << ", offset " << offset;
-                    ASSERT_EQ(buffer[offset + length], '\x5a') << engine_name(engine) << ", length " << length;
-                }
+    for (const Contents contents : kAllContents)
+        for (size_t length = 0; length <= 300; ++length) {
+            const std::string text = make_text(contents, length, bytes);
+            std::string want = text;
+            BytesEngine::upper_ascii(want.data(), want.size());
+            for (size_t offset = 0; offset <= 15; ++offset) {
+                std::vector<char> buffer(offset + length + 1, '\x5a');
+                memcpy(buffer.data() + offset, text.data(), length);
+                with_engine(engine, [&](auto pass) { pass.upper_ascii(buffer.data() + offset, length); });
+                ASSERT_EQ(std::string(buffer.data() + offset, length), want)
+                    << engine_name(engine) << ", length " << length << ", offset " << offset;
+                ASSERT_EQ(buffer[offset + length], '\x5a') << engine_name(engine) << ", length " << length;
             }
+        }
 }
 
 // Long strings with a field start at every second byte: the most any lane
 // of an engine's counters can gather before it is summed.
-TEST(Engines, LongStringsFillEveryCounter)
+TEST_P(EachEngine, LongStringsFillEveryCounter)
 {
-    for (const Engine engine : runnable_engines()) {
-        for (const char *delim : {";", " ,", "!#%&*+-/:;<>?@\x9f\xe0"}) {
-            const SetCase set{delim, delim};
-            const SetBytes bytes(delim);
-            for (const size_t length : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{8200},
-                                        size_t{65539}}) {
-                for (const Contents contents : {Contents::kAlternating, Contents::kMixed}) {
-                    std::string text = make_text(contents, length, bytes);
-                    expect_same(run_passes(engine, delim, text.data(), length), reference(text, bytes),
-                                describe(engine, set, contents, length, 0));
-                }
+    const Engine engine = GetParam();
+    for (const char *delim : {";", " ,", "!#%&*+-/:;<>?@\x9f\xe0"}) {
+        const SetCase set{delim, delim};
+        const SetBytes bytes(delim);
+        for (const size_t length : {size_t{4095}, size_t{4096}, size_t{4097}, size_t{8200},
+                                    size_t{65539}}) {
+            for (const Contents contents : {Contents::kAlternating, Contents::kMixed}) {
+                std::string text = make_text(contents, length, bytes);
+                expect_same(run_passes(engine, delim, text.data(), length), reference(text, bytes),
+                            describe(engine, set, contents, length, 0));
             }
         }
     }
@@ -386,7 +393,7 @@ TEST(Engines, LongStringsFillEveryCounter)
 
 // Three pages: unmapped, mapped, unmapped. A read or write outside the
 // middle page crashes the test.
-class GuardedPage : public ::testing::Test {
+class GuardedPage : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
@@ -408,50 +415,51 @@ protected:
     char *map_ = nullptr;
 };
 
-TEST_F(GuardedPage, PassesStayInsideTheString)
+TEST_P(GuardedPage, PassesStayInsideTheString)
 {
-    for (const Engine engine : runnable_engines()) {
-        for (const SetCase &set : set_cases()) {
-            const SetBytes bytes(set.delim);
-            for (const Contents contents : kAllContents) {
-                for (size_t length = 0; length <= 300; ++length) {
-                    const std::string text = make_text(contents, length, bytes);
-                    const Results want = reference(text, bytes);
-                    // Last byte at the end of the page, then first byte at its start.
-                    for (char *s : {end() - length, first_byte()}) {
-                        memcpy(s, text.data(), length);
-                        expect_same(run_passes(engine, set.delim, s, length), want,
-                                    describe(engine, set, contents, length, 0) +
-                                        (s == first_byte() ? " at a page start" : " at a page end"));
-                        if (&set == &set_cases().front()) {
-                            std::string want_upper = text;
-                            BytesEngine::upper_ascii(want_upper.data(), length);
-                            with_engine(engine, [&](auto pass) { pass.upper_ascii(s, length); });
-                            EXPECT_EQ(std::string(s, length), want_upper) << engine_name(engine);
-                        }
+    const Engine engine = GetParam();
+    for (const SetCase &set : set_cases()) {
+        const SetBytes bytes(set.delim);
+        for (const Contents contents : kAllContents) {
+            for (size_t length = 0; length <= 300; ++length) {
+                const std::string text = make_text(contents, length, bytes);
+                const Results want = reference(text, bytes);
+                // Last byte at the end of the page, then first byte at its start.
+                for (char *s : {end() - length, first_byte()}) {
+                    memcpy(s, text.data(), length);
+                    expect_same(run_passes(engine, set.delim, s, length), want,
+                                describe(engine, set, contents, length, 0) +
+                                    (s == first_byte() ? " at a page start" : " at a page end"));
+                    if (&set == &set_cases().front()) {
+                        std::string want_upper = text;
+                        BytesEngine::upper_ascii(want_upper.data(), length);
+                        with_engine(engine, [&](auto pass) { pass.upper_ascii(s, length); });
+                        EXPECT_EQ(std::string(s, length), want_upper) << engine_name(engine);
                     }
-                    if (HasFailure())
-                        return;
                 }
+                if (HasFailure())
+                    return;
             }
         }
     }
 }
 
-TEST_F(GuardedPage, LengthStopsAtTheTerminator)
+TEST_P(GuardedPage, LengthStopsAtTheTerminator)
 {
-    for (const Engine engine : runnable_engines()) {
-        for (size_t length = 0; length <= 300; ++length) {
-            // Terminator on the page's last byte, then a string from its first.
-            for (char *s : {end() - length - 1, first_byte()}) {
-                memset(s, 'x', length);
-                s[length] = '\0';
-                EXPECT_EQ(with_engine(engine, [s](auto pass) { return pass.length(s); }), length)
-                    << engine_name(engine) << ", length " << length;
-            }
+    const Engine engine = GetParam();
+    for (size_t length = 0; length <= 300; ++length) {
+        // Terminator on the page's last byte, then a string from its first.
+        for (char *s : {end() - length - 1, first_byte()}) {
+            memset(s, 'x', length);
+            s[length] = '\0';
+            EXPECT_EQ(with_engine(engine, [s](auto pass) { return pass.length(s); }), length)
+                << engine_name(engine) << ", length " << length;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runnable, EachEngine, ::testing::ValuesIn(runnable_engines()), engine_param_name);
+INSTANTIATE_TEST_SUITE_P(Runnable, GuardedPage, ::testing::ValuesIn(runnable_engines()), engine_param_name);
 
 TEST(Engines, DispatchReachesTheNamedEngine)
 {

@@ -303,11 +303,11 @@ if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
 fi
 
 echo "--- lintian"
-lintian --fail-on error,warning --tag-display-limit 0 \
-  "$build_dir/packages/"*".deb" "$build_dir/packages/"*".ddeb" 2>&1 |
-  grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$build_dir/packages/"*".deb" "$build_dir/packages/"*".ddeb" \
-  >/dev/null 2>&1 || fail "lintian finds errors or warnings"
+lintian_status=0
+lintian_output=$(lintian --fail-on error,warning --tag-display-limit 0 \
+  "$build_dir/packages/"*".deb" "$build_dir/packages/"*".ddeb" 2>&1) || lintian_status=$?
+grep -v 'running with root privileges' <<<"$lintian_output" || true
+[ $lintian_status -eq 0 ] || fail "lintian finds errors or warnings"
 
 echo "--- a device with the platform's own libraries"
 # Packages that stand for the real platform ones: same package and file
@@ -420,6 +420,11 @@ purge_installed() {
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed_here[@]}" >/dev/null 2>&1 || true
 }
 trap 'purge_installed; rm -rf "$work"' EXIT
+# The suites of several architectures may run at once: one of them at a
+# time installs into this machine, or the others would find its packages
+# there and skip their own installing recipes.
+exec {machine_lock}>"${TMPDIR:-/tmp}/kavo-packaging-recipes.lock"
+flock "$machine_lock"
 may_install=yes
 if [ "$(id -u)" -ne 0 ]; then
   may_install="not root"
@@ -483,6 +488,7 @@ done < <(grep '^<!-- recipe: .* -->$' "$readme")
 [ $recipe_count -gt 0 ] || fail "the README has no recipe for $deb_arch"
 purge_installed
 installed_here=()
+flock --unlock "$machine_lock"
 
 [ $failures -eq 0 ] && echo "packaging ok ($deb_arch)"
 exit $((failures > 0))
