@@ -6,6 +6,8 @@
 # picks there, the pointer width and the byte order (tests/engine_info,
 # run on the target), and the suite's result.
 # usage: scripts/arch_matrix.sh [ARCH...]   (default: all nine)
+# scripts/test.sh names the six other than amd64, armhf and arm64, whose
+# suites run in stages of their own.
 # amd64, armhf and arm64 are the host, armhf and arm64 presets, whose build
 # folders and suites the other stages share: the checks of the shipped
 # objects and packages (label `script`) run there, not again here. The 2 GiB
@@ -64,7 +66,7 @@ for arch in "${architectures[@]}"; do
   else
     read -r engine bits order < <(run_in "build/$preset" tests/engine_info 2>>"$log") || true
     echo "--- $arch: running the suite"
-    ctest --preset "$preset" -j "$jobs" -LE "$exclude" >>"$log" 2>&1
+    ctest --preset "$preset" -j "$jobs" -LE "$exclude" --output-junit "$PWD/$logs/$arch.xml" >>"$log" 2>&1
     status=$?
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
     failing=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 of \2/p' \
@@ -75,6 +77,7 @@ for arch in "${architectures[@]}"; do
       result="FAILED (${failing:-?} tests)"
       failed=$((failed + 1))
       sed -n '/^The following tests FAILED:/,$p' "$log"
+      scripts/junit_failures.py "$logs/$arch.xml"
     fi
   fi
   echo "--- $arch: $result ($((SECONDS - start)) s)"

@@ -207,7 +207,7 @@ lint() {
 }
 
 fuzz() {
-  run scripts/fuzz.sh 30
+  build cmake --preset fuzz && build cmake --build --preset fuzz -j "$jobs" && run scripts/fuzz.sh 30
 }
 
 # The quick loop's stages: the host's test programs; the engine tests alone
@@ -252,7 +252,7 @@ native_lane() {
   stage "valgrind memcheck (host)" memcheck
   stage "static analysis" lint
   stage "asan+ubsan suite" suite asan
-  stage "tsan suite" suite tsan
+  stage "tsan: the programs that start threads" suite tsan
   stage "fuzzing" fuzz
   stage "benchmarks build and run once" bench_smoke
 }

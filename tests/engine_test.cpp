@@ -189,9 +189,8 @@ struct Results {
 
 // The count and the cut of `engine`, by the method it takes for `delim`,
 // over `length` bytes at s, which come back as they were.
-Results run_passes(Engine engine, const std::string &delim, char *s, size_t length)
+Results run_passes(Engine engine, const DelimiterBytes &members, char *s, size_t length)
 {
-    const DelimiterBytes members(delim.c_str());
     const SetMethod method = kavo_scan::set_method(engine, members);
     const std::string original(s, length);
     Results results;
@@ -201,6 +200,11 @@ Results run_passes(Engine engine, const std::string &delim, char *s, size_t leng
     results.cut.assign(s, length);
     memcpy(s, original.data(), length);
     return results;
+}
+
+Results run_passes(Engine engine, const std::string &delim, char *s, size_t length)
+{
+    return run_passes(engine, DelimiterBytes(delim.c_str()), s, length);
 }
 
 // The byte-wise passes with a table built here, apart from DelimiterBytes.
@@ -215,10 +219,17 @@ Results reference(const std::string &text, const SetBytes &set)
     return results;
 }
 
-void expect_same(const Results &got, const Results &want, const std::string &what)
+// `what` names the case for a failure's message. It is called only on a
+// failure: building the name took most of the sweeps' time under qemu-user
+// and valgrind.
+template <typename Describe>
+void expect_same(const Results &got, const Results &want, const Describe &what)
 {
-    EXPECT_EQ(got.fields, want.fields) << what;
-    EXPECT_EQ(got.cut, want.cut) << what;
+    if (got.fields == want.fields && got.cut == want.cut)
+        return;
+    const std::string name = what();
+    EXPECT_EQ(got.fields, want.fields) << name;
+    EXPECT_EQ(got.cut, want.cut) << name;
 }
 
 // The reference itself, on cases worked out by hand.
@@ -297,8 +308,9 @@ TEST(DelimiterBytes, SameSetSameMembers)
             const Results want = reference(text, bytes);
             for (const Engine engine : runnable_engines())
                 for (const std::string &delim : {reversed, doubled})
-                    expect_same(run_passes(engine, delim, text.data(), text.size()), want,
-                                describe(engine, set, contents, 200, 0) + ", given as \"" + delim + "\"");
+                    expect_same(run_passes(engine, delim, text.data(), text.size()), want, [&] {
+                        return describe(engine, set, contents, 200, 0) + ", given as \"" + delim + "\"";
+                    });
         }
     }
 }
@@ -324,15 +336,22 @@ TEST_P(EachEngine, AgreesWithTheBytesAtEveryLengthAndOffset)
     // A start at a 64-byte boundary, whatever malloc gave.
     const size_t base = 64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64;
     std::string expected(buffer.size(), kGuard);
-    const auto check_outside = [&](size_t offset, size_t length, const std::string &what) {
+    const std::vector<char> guards(buffer.size(), kGuard);
+    const auto check_outside = [&](size_t offset, size_t length, const auto &what) {
+        const size_t start = base + offset;
+        const size_t end = start + length;
+        if (memcmp(buffer.data(), guards.data(), start) == 0 &&
+            memcmp(buffer.data() + end, guards.data(), buffer.size() - end) == 0)
+            return;
         for (size_t i = 0; i < buffer.size(); ++i)
-            if ((i < base + offset || i >= base + offset + length) && buffer[i] != kGuard) {
-                ADD_FAILURE() << what << ": byte " << i << " outside the string changed";
+            if ((i < start || i >= end) && buffer[i] != kGuard) {
+                ADD_FAILURE() << what() << ": byte " << i << " outside the string changed";
                 return;
             }
     };
     for (const SetCase &set : set_cases()) {
         const SetBytes bytes(set.delim);
+        const DelimiterBytes members(set.delim.c_str());
         for (const Contents contents : kAllContents) {
             for (size_t length = 0; length <= kMaxLength; ++length) {
                 const std::string text = make_text(contents, length, bytes);
@@ -341,8 +360,8 @@ TEST_P(EachEngine, AgreesWithTheBytesAtEveryLengthAndOffset)
                     std::fill(buffer.begin(), buffer.end(), kGuard);
                     char *s = buffer.data() + base + offset;
                     memcpy(s, text.data(), length);
-                    const std::string what = describe(engine, set, contents, length, offset);
-                    expect_same(run_passes(engine, set.delim, s, length), want, what);
+                    const auto what = [&] { return describe(engine, set, contents, length, offset); };
+                    expect_same(run_passes(engine, members, s, length), want, what);
                     check_outside(offset, length, what);
                     if (::testing::Test::HasFailure())
                         return;
@@ -385,7 +404,7 @@ TEST_P(EachEngine, LongStringsFillEveryCounter)
             for (const Contents contents : {Contents::kAlternating, Contents::kMixed}) {
                 std::string text = make_text(contents, length, bytes);
                 expect_same(run_passes(engine, delim, text.data(), length), reference(text, bytes),
-                            describe(engine, set, contents, length, 0));
+                            [&] { return describe(engine, set, contents, length, 0); });
             }
         }
     }
@@ -420,6 +439,7 @@ TEST_P(GuardedPage, PassesStayInsideTheString)
     const Engine engine = GetParam();
     for (const SetCase &set : set_cases()) {
         const SetBytes bytes(set.delim);
+        const DelimiterBytes members(set.delim.c_str());
         for (const Contents contents : kAllContents) {
             for (size_t length = 0; length <= 300; ++length) {
                 const std::string text = make_text(contents, length, bytes);
@@ -427,9 +447,10 @@ TEST_P(GuardedPage, PassesStayInsideTheString)
                 // Last byte at the end of the page, then first byte at its start.
                 for (char *s : {end() - length, first_byte()}) {
                     memcpy(s, text.data(), length);
-                    expect_same(run_passes(engine, set.delim, s, length), want,
-                                describe(engine, set, contents, length, 0) +
-                                    (s == first_byte() ? " at a page start" : " at a page end"));
+                    expect_same(run_passes(engine, members, s, length), want, [&] {
+                        return describe(engine, set, contents, length, 0) +
+                               (s == first_byte() ? " at a page start" : " at a page end");
+                    });
                     if (&set == &set_cases().front()) {
                         std::string want_upper = text;
                         BytesEngine::upper_ascii(want_upper.data(), length);
