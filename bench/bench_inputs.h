@@ -4,7 +4,9 @@
 #define KAVO_BENCH_INPUTS_H
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,24 @@ struct SplitInput {
 
 // Fields of `field_bytes` letters, each followed by a delimiter taken in turn
 // from `delimiters`, up to exactly `total` bytes (the last field may be cut).
+// Fields of `field_bytes` letters, each followed by the next delimiter of the
+// set in turn. The text repeats after lcm(26, delimiters) fields, so one
+// period is written byte by byte and the rest copied from it: a program
+// under qemu-user otherwise spends most of its run making its inputs.
 inline std::string fields_text(size_t total, size_t field_bytes, const char *delimiters)
 {
     std::string text;
     text.reserve(total + field_bytes + 1);
     const std::string set(delimiters);
-    for (size_t field = 0; text.size() < total; ++field) {
+    const size_t period_fields = 26 / std::gcd(size_t{26}, set.size()) * set.size();
+    for (size_t field = 0; field < period_fields && text.size() < total; ++field) {
         for (size_t i = 0; i < field_bytes; ++i)
             text += static_cast<char>('a' + (field + i) % 26);
         text += set[field % set.size()];
     }
+    // Whole periods so far: each copy starts at a multiple of the period.
+    while (text.size() < total)
+        text.append(text, 0, std::min(text.size(), total - text.size()));
     text.resize(total);
     return text;
 }

@@ -34,15 +34,25 @@
 #   fuzzing (4 targets, 30 s each)            20    120     142
 #   benchmarks, once                           8      6      14
 #   instruction counts                        19    143     162
-# The slowest tests under qemu were the script tests, run again on every
-# CPU model although none depends on it: packaging 103-117 s (x5),
-# device_builds 87 s, reproducible 31-36 s (x5); then the engine tests, 15-33
-# s each (x11), one program that kept a single core busy, and under valgrind
-# alone 104 s. Now the script tests run once per architecture, the other CPU
-# models run the programs whose path they change, the engine tests run as
-# shards, the six other architectures build their test programs (not the
-# library or the engines) at -O1, and the three whose suites run in stages
-# of their own are not run again.
+# The twenty slowest tests under qemu-user then (wall time, 2 tests at once):
+#   packaging       armhf Cortex-A7  117   engine_tests         armhf (matrix)   33
+#   packaging       arm64 Cortex-A53 112   reproducible         armhf Cortex-R5F 31
+#   packaging       arm64 -cpu max   109   engine_tests         armhf Cortex-A7  30
+#   packaging       arm64 Cortex-A72 108   big_input_over_limit arm64 max        20
+#   packaging       armhf Cortex-R5F 103   engine_tests         armhf Cortex-R5F 19
+#   device_builds   armhf Cortex-A7   87   engine_tests         arm64 -cpu max   19
+#   reproducible    arm64 Cortex-A53  36   big_input_over_limit arm64 A53        18
+#   reproducible    armhf Cortex-A7   34   engine_tests         arm64 Cortex-A53 15
+#   reproducible    arm64 Cortex-A72  34   engine_tests         arm64 Cortex-A72 15
+#   reproducible    arm64 -cpu max    34   engine_tests         armel            15
+# The script tests ran again on every CPU model although none depends on
+# it, and the engine tests were one program that kept a single core busy
+# (under valgrind alone 104 s), most of it spent naming each case. Now the
+# script tests run once per architecture, the other CPU models run the
+# programs whose path they change, the engine tests run as shards and name
+# a case only when it fails, ThreadSanitizer runs the programs that start
+# threads, the six other architectures build their test programs at -O1,
+# and the three whose suites run in stages of their own are not run again.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 quick=0
@@ -140,7 +150,9 @@ suite() {
 
 memcheck() {
   local status=0 checker_log
-  run ctest --test-dir build/host -T memcheck -LE 'script|huge' -j "$jobs" --output-on-failure ||
+  # The 16 MiB inputs take the paths the small ones take, 40 s longer.
+  run ctest --test-dir build/host -T memcheck -LE 'script|huge' -E '^big_input_tests$' -j "$jobs" \
+    --output-on-failure ||
     status=$?
   # valgrind's reports (quiet: empty where it found nothing).
   for checker_log in build/host/Testing/Temporary/MemoryChecker.*.log; do
@@ -171,6 +183,10 @@ bench_smoke() {
     run bench/charts.py --out build/bench/charts --ratios build/bench/ratios.txt
 }
 
+counts_check() {
+  bench/arm_counts.py --check | tee build/arm_counts.txt
+}
+
 arm_counts() {
   # Exact guest instruction counts on every CPU model; the GLib ratios must
   # stay above their floors (bench/arm_counts.py). The counting is a TCG
@@ -185,7 +201,7 @@ arm_counts() {
     build cmake --preset arm64-bench && build cmake --build --preset arm64-bench -j "$jobs" ||
     return
   local status=0
-  run bench/arm_counts.py --check | tee build/arm_counts.txt || status=$?
+  run counts_check || status=$?
   # Charts of a failed check too: they show which ratios fell.
   run bench/charts.py --out build/charts --counts build/arm_counts.txt || return
   return $status
