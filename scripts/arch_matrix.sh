@@ -17,7 +17,9 @@
 # Exits non-zero if any architecture fails to build or fails a test.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=2
+# Two architectures at a time, each building and testing on one core.
+parallel=2
+jobs=1
 # Each architecture at the CPU model its test preset or the emulator picks
 # by default; a model for one architecture would fail every other.
 unset KAVO_QEMU_CPU
@@ -49,25 +51,26 @@ run_in() {
   "$(dirname "$toolchain")/qemu-run" "$triple" "$build/$program"
 }
 
-rows=() failed=0
-for arch in "${architectures[@]}"; do
-  preset=$(preset_of "$arch") || { echo "arch_matrix.sh: unknown architecture '$arch'" >&2; exit 2; }
+# run_architecture ARCH: builds and runs one architecture's suite, then
+# writes its table row to build/arch_matrix/ARCH.row. Fails if either fails.
+run_architecture() {
+  local arch=$1 preset log start engine=- bits=- order=- exclude='huge|script' result status=0
+  local summary failing
+  preset=$(preset_of "$arch")
   log=$logs/$arch.log
   start=$SECONDS
-  engine=- bits=- order=-
-  exclude='huge|script'
   echo "--- $arch: building (preset $preset, log $log)"
   # Tests asked for explicitly: scripts/build.sh leaves them out of the
   # host, armhf and arm64 folders, and the cache keeps that.
   if ! { cmake --preset "$preset" -DKAVO_BUILD_TESTS=ON && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
     tail -n 30 "$log"
     result="build FAILED"
-    failed=$((failed + 1))
+    status=1
   else
     read -r engine bits order < <(run_in "build/$preset" tests/engine_info 2>>"$log") || true
     echo "--- $arch: running the suite"
-    ctest --preset "$preset" -j "$jobs" -LE "$exclude" --output-junit "$PWD/$logs/$arch.xml" >>"$log" 2>&1
-    status=$?
+    ctest --preset "$preset" -j "$jobs" -LE "$exclude" --output-junit "$PWD/$logs/$arch.xml" >>"$log" 2>&1 ||
+      status=$?
     summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
     failing=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 of \2/p' \
               <<<"$summary")
@@ -75,17 +78,40 @@ for arch in "${architectures[@]}"; do
       result=passed
     else
       result="FAILED (${failing:-?} tests)"
-      failed=$((failed + 1))
-      sed -n '/^The following tests FAILED:/,$p' "$log"
-      scripts/junit_failures.py "$logs/$arch.xml"
+      { sed -n '/^The following tests FAILED:/,$p' "$log"; scripts/junit_failures.py "$logs/$arch.xml"; } >"$logs/$arch.failure"
     fi
   fi
   echo "--- $arch: $result ($((SECONDS - start)) s)"
-  rows+=("| $arch | ${engine:--} | ${bits:--} | ${order:--} | $result |")
+  echo "| $arch | ${engine:--} | ${bits:--} | ${order:--} | $result |" >"$logs/$arch.row"
+  return $status
+}
+
+for arch in "${architectures[@]}"; do
+  preset_of "$arch" >/dev/null || { echo "arch_matrix.sh: unknown architecture '$arch'" >&2; exit 2; }
+  rm -f "$logs/$arch.row" "$logs/$arch.failure"
+done
+# Architectures side by side, the cores shared among them: one's configure
+# or link, which keeps a single core busy, overlaps another's compiles.
+pids=()
+for arch in "${architectures[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+    wait -n || true
+  done
+  run_architecture "$arch" &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=$((failed + 1))
 done
 
+for arch in "${architectures[@]}"; do
+  [ -f "$logs/$arch.failure" ] && { echo "--- $arch: its failing tests"; cat "$logs/$arch.failure"; }
+done
 echo
 echo "| architecture | engine | pointer bits | byte order | suite |"
 echo "|---|---|---|---|---|"
-printf '%s\n' "${rows[@]}"
+for arch in "${architectures[@]}"; do
+  cat "$logs/$arch.row" 2>/dev/null || echo "| $arch | - | - | - | no result |"
+done
 [ $failed -eq 0 ]

@@ -150,8 +150,9 @@ suite() {
 
 memcheck() {
   local status=0 checker_log
-  # The 16 MiB inputs take the paths the small ones take, 40 s longer.
-  run ctest --test-dir build/host -T memcheck -LE 'script|huge' -E '^big_input_tests$' -j "$jobs" \
+  # The 16 MiB inputs take the paths the small ones take, 40 s longer; so
+  # do the engine sweeps' strings beyond 100 bytes.
+  KAVO_ENGINE_SWEEP_LENGTH=100 run ctest --test-dir build/host -T memcheck -LE 'script|huge' -E '^big_input_tests$' -j "$jobs" \
     --output-on-failure ||
     status=$?
   # valgrind's reports (quiet: empty where it found nothing).
@@ -249,12 +250,19 @@ emulated_lane() {
     stage "engine tests: armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)" quick_engines
     return
   fi
+  stage "suite on the six other architectures (qemu-user)" other_architectures
+  # The armhf and arm64 packaging tests install the host's packages beside
+  # their own: those of the host's build, once its suite has made and
+  # checked them, rather than a build of their own.
+  while [ ! -f "$logs/host-suite.done" ]; do sleep 2; done
+  if grep -q $'\tok' "$logs/host-suite.done"; then
+    export KAVO_HOST_BUILD=$PWD/build/host
+  fi
   stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
   stage "armhf test programs (qemu-arm, Cortex-R5F without NEON: SIMD32)" on_model armhf-noneon
   stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
   stage "arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)" on_model arm64-max
   stage "arm64 engine tests (qemu-aarch64, Cortex-A53)" on_model arm64-a53
-  stage "suite on the six other architectures (qemu-user)" other_architectures
   stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
 }
 
@@ -265,6 +273,7 @@ native_lane() {
     return
   fi
   stage "host suite" suite host
+  cp "$logs/$slug.result" "$logs/host-suite.done"
   stage "valgrind memcheck (host)" memcheck
   stage "static analysis" lint
   stage "asan+ubsan suite" suite asan

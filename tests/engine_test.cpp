@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +316,20 @@ TEST(DelimiterBytes, SameSetSameMembers)
     }
 }
 
+// The longest string of the sweeps: 300, or KAVO_ENGINE_SWEEP_LENGTH when
+// set (at least 100). 100 bytes at every offset still take every path of
+// every engine: the bytes before the first aligned block, several whole
+// 16-byte blocks and 64-byte rounds, the bytes after the last; the longer
+// strings only take more rounds of the same loops. valgrind runs the
+// sweeps at 100, where the rest would take it minutes.
+size_t sweep_length()
+{
+    const char *set = getenv("KAVO_ENGINE_SWEEP_LENGTH");
+    if (set == nullptr)
+        return 300;
+    return std::max<size_t>(100, strtoul(set, nullptr, 10));
+}
+
 // The heavy cases run once per engine, each its own test, so that a run
 // can be split across processes by engine (GTEST_TOTAL_SHARDS).
 class EachEngine : public ::testing::TestWithParam<Engine> {};
@@ -324,12 +339,12 @@ std::string engine_param_name(const ::testing::TestParamInfo<Engine> &info)
     return engine_name(info.param);
 }
 
-// Every length up to 300 at every start offset up to 15, inside a buffer
+// Every length up to 300 (sweep_length) at every start offset up to 15, inside a buffer
 // whose bytes around the string must come out untouched.
 TEST_P(EachEngine, AgreesWithTheBytesAtEveryLengthAndOffset)
 {
     const Engine engine = GetParam();
-    constexpr size_t kMaxLength = 300;
+    const size_t kMaxLength = sweep_length();
     constexpr size_t kMaxOffset = 15;
     constexpr char kGuard = '\x5a';
     std::vector<char> buffer(64 + kMaxOffset + kMaxLength + 64);
@@ -374,9 +389,10 @@ TEST_P(EachEngine, AgreesWithTheBytesAtEveryLengthAndOffset)
 TEST_P(EachEngine, UpperAgreesWithTheBytesAtEveryLengthAndOffset)
 {
     const Engine engine = GetParam();
+    const size_t longest = sweep_length();
     const SetBytes bytes(";");
     for (const Contents contents : kAllContents)
-        for (size_t length = 0; length <= 300; ++length) {
+        for (size_t length = 0; length <= longest; ++length) {
             const std::string text = make_text(contents, length, bytes);
             std::string want = text;
             BytesEngine::upper_ascii(want.data(), want.size());
@@ -437,11 +453,12 @@ protected:
 TEST_P(GuardedPage, PassesStayInsideTheString)
 {
     const Engine engine = GetParam();
+    const size_t longest = sweep_length();
     for (const SetCase &set : set_cases()) {
         const SetBytes bytes(set.delim);
         const DelimiterBytes members(set.delim.c_str());
         for (const Contents contents : kAllContents) {
-            for (size_t length = 0; length <= 300; ++length) {
+            for (size_t length = 0; length <= longest; ++length) {
                 const std::string text = make_text(contents, length, bytes);
                 const Results want = reference(text, bytes);
                 // Last byte at the end of the page, then first byte at its start.
@@ -468,7 +485,8 @@ TEST_P(GuardedPage, PassesStayInsideTheString)
 TEST_P(GuardedPage, LengthStopsAtTheTerminator)
 {
     const Engine engine = GetParam();
-    for (size_t length = 0; length <= 300; ++length) {
+    const size_t longest = sweep_length();
+    for (size_t length = 0; length <= longest; ++length) {
         // Terminator on the page's last byte, then a string from its first.
         for (char *s : {end() - length - 1, first_byte()}) {
             memset(s, 'x', length);

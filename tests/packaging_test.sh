@@ -356,13 +356,20 @@ done
 
 if [ -n "$toolchain" ]; then
   echo "--- the host's and the $deb_arch development packages side by side (multiarch)"
-  # The host's packages, made from the same source.
+  # The host's packages, made from the same source: the host's build of this
+  # tree when KAVO_HOST_BUILD names one whose packages are made (as
+  # scripts/test.sh does once the host's suite has passed), else a build
+  # of our own.
   native_arch=$(dpkg --print-architecture)
-  native=$work/native-build
-  cmake -S "$source_dir" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-        -DKAVO_BUILD_TESTS=OFF -DKAVO_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$native" -j"$(nproc)" >/dev/null
-  (cd "$native" && cpack -G DEB >/dev/null)
+  if [ -n "${KAVO_HOST_BUILD:-}" ] && compgen -G "$KAVO_HOST_BUILD/packages/*_$native_arch.deb" >/dev/null; then
+    native=$KAVO_HOST_BUILD
+  else
+    native=$work/native-build
+    cmake -S "$source_dir" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+          -DKAVO_BUILD_TESTS=OFF -DKAVO_BUILD_EXAMPLES=OFF >/dev/null
+    cmake --build "$native" -j"$(nproc)" >/dev/null
+    (cd "$native" && cpack -G DEB >/dev/null)
+  fi
   # A root of its own for dpkg, whose foreign architecture is the target's.
   # libc6 of both architectures stands for Debian's.
   root=$work/multiarch
