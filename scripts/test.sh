@@ -12,10 +12,11 @@
 # A stage that this release's tools cannot run says why and counts as
 # skipped; the others still run.
 #
-# The stages run in two lanes side by side, one of programs run natively and
-# one under qemu-user, so that a core left idle by one (a lone long test, a
-# fuzzer, a link) is taken by the other. Each stage's output goes to
-# build/test-logs/; a stage that fails prints its failing tests' output.
+# The stages run in three lanes side by side (the host's builds; armhf and
+# arm64; the six other architectures), so that a core left idle by one (a
+# lone long test, a fuzzer, a link) is taken by another. Each stage's output
+# goes to build/test-logs/; a stage that fails prints its failing tests'
+# output.
 #
 # Where the time goes (2 cores, no compiler cache, Debian 12). Before the
 # lanes, each stage ran alone, one after another, 2,082 s in all:
@@ -47,12 +48,17 @@
 #   reproducible    arm64 -cpu max    34   engine_tests         armel            15
 # The script tests ran again on every CPU model although none depends on
 # it, and the engine tests were one program that kept a single core busy
-# (under valgrind alone 104 s), most of it spent naming each case. Now the
-# script tests run once per architecture, the other CPU models run the
-# programs whose path they change, the engine tests run as shards and name
-# a case only when it fails, ThreadSanitizer runs the programs that start
-# threads, the six other architectures build their test programs at -O1,
-# and the three whose suites run in stages of their own are not run again.
+# (under valgrind alone 104 s), most of it spent naming each case. Now:
+#  - the script tests run once per architecture, and the other CPU models
+#    run the programs whose path they change;
+#  - the engine tests run as shards and name a case only when it fails;
+#    valgrind sweeps them to 100 bytes and leaves out the 16 MiB inputs;
+#  - ThreadSanitizer runs the programs that start threads;
+#  - test programs but the engine and C++ layer tests are built at -O1,
+#    and on the six other architectures unoptimised, two at a time; the
+#    three whose suites run in stages of their own are not run again there;
+#  - the cross packaging tests take the host's packages from its suite;
+#  - the instruction counts' programs make their inputs a period at a time.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 quick=0
@@ -244,26 +250,38 @@ quick_engines() {
 }
 
 # Each lane runs in a process of its own; its stages one after another.
-emulated_lane() {
-  lane=emulated
+# Three lanes, so that the cores stay busy to the end: a lane whose stage
+# waits on one long test (packaging, the device builds) leaves a core to
+# the others.
+# The armhf and arm64 packaging tests install the host's packages beside
+# their own: those of the host's build when its suite has made and checked
+# them by then, else a build of their own.
+take_host_build() {
+  if [ -f "$logs/host-suite.done" ] && grep -q $'\tok' "$logs/host-suite.done"; then
+    export KAVO_HOST_BUILD=$PWD/build/host
+  fi
+}
+
+arm_lane() {
+  lane=arm
   if [ $quick -eq 1 ]; then
     stage "engine tests: armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)" quick_engines
     return
   fi
-  stage "suite on the six other architectures (qemu-user)" other_architectures
-  # The armhf and arm64 packaging tests install the host's packages beside
-  # their own: those of the host's build, once its suite has made and
-  # checked them, rather than a build of their own.
-  while [ ! -f "$logs/host-suite.done" ]; do sleep 2; done
-  if grep -q $'\tok' "$logs/host-suite.done"; then
-    export KAVO_HOST_BUILD=$PWD/build/host
-  fi
+  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
+  take_host_build
   stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
   stage "armhf test programs (qemu-arm, Cortex-R5F without NEON: SIMD32)" on_model armhf-noneon
+  take_host_build
   stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
   stage "arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)" on_model arm64-max
   stage "arm64 engine tests (qemu-aarch64, Cortex-A53)" on_model arm64-a53
-  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
+}
+
+matrix_lane() {
+  lane=matrix
+  [ $quick -eq 0 ] || return 0
+  stage "suite on the six other architectures (qemu-user)" other_architectures
 }
 
 native_lane() {
@@ -282,11 +300,12 @@ native_lane() {
   stage "benchmarks build and run once" bench_smoke
 }
 
-emulated_lane &
-emulated=$!
-native_lane &
-native=$!
-wait $emulated $native
+lanes=()
+for lane_function in native_lane arm_lane matrix_lane; do
+  "$lane_function" &
+  lanes+=($!)
+done
+wait "${lanes[@]}"
 
 echo
 passed=0 failed=0 skipped=0
