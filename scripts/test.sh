@@ -12,7 +12,7 @@
 # A stage that this release's tools cannot run says why and counts as
 # skipped; the others still run.
 #
-# The stages run in three lanes side by side (the host's builds; armhf and
+# The stages run in four lanes side by side (the host's builds; armhf;
 # arm64; the six other architectures), so that a core left idle by one (a
 # lone long test, a fuzzer, a link) is taken by another. Each stage's output
 # goes to build/test-logs/; a stage that fails prints its failing tests'
@@ -140,7 +140,7 @@ stage() {
     tail -n 60 "$log"
     echo "--- end of $name"
   } >"$logs/$slug.failure"
-  # Whole, not interleaved with a failure the other lane prints.
+  # Whole, not interleaved with a failure another lane prints.
   flock "$logs/.print-lock" cat "$logs/$slug.failure"
 }
 
@@ -250,7 +250,7 @@ quick_engines() {
 }
 
 # Each lane runs in a process of its own; its stages one after another.
-# Three lanes, so that the cores stay busy to the end: a lane whose stage
+# Four lanes, so that the cores stay busy to the end: a lane whose stage
 # waits on one long test (packaging, the device builds) leaves a core to
 # the others.
 # The armhf and arm64 packaging tests install the host's packages beside
@@ -262,16 +262,20 @@ take_host_build() {
   fi
 }
 
-arm_lane() {
-  lane=arm
+armhf_lane() {
+  lane=armhf
   if [ $quick -eq 1 ]; then
     stage "engine tests: armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)" quick_engines
     return
   fi
-  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
   take_host_build
   stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
   stage "armhf test programs (qemu-arm, Cortex-R5F without NEON: SIMD32)" on_model armhf-noneon
+}
+
+arm64_lane() {
+  lane=arm64
+  [ $quick -eq 0 ] || return 0
   take_host_build
   stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
   stage "arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)" on_model arm64-max
@@ -298,10 +302,11 @@ native_lane() {
   stage "tsan: the programs that start threads" suite tsan
   stage "fuzzing" fuzz
   stage "benchmarks build and run once" bench_smoke
+  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
 }
 
 lanes=()
-for lane_function in native_lane arm_lane matrix_lane; do
+for lane_function in native_lane armhf_lane arm64_lane matrix_lane; do
   "$lane_function" &
   lanes+=($!)
 done
