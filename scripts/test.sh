@@ -12,8 +12,8 @@
 # A stage that this release's tools cannot run says why and counts as
 # skipped; the others still run.
 #
-# The stages run in four lanes side by side (the host's builds; armhf;
-# arm64; the six other architectures), so that a core left idle by one (a
+# The stages run in two lanes side by side (programs run natively; programs
+# run under qemu-user), so that a core left idle by one (a
 # lone long test, a fuzzer, a link) is taken by another. Each stage's output
 # goes to build/test-logs/; a stage that fails prints its failing tests'
 # output.
@@ -250,9 +250,8 @@ quick_engines() {
 }
 
 # Each lane runs in a process of its own; its stages one after another.
-# Four lanes, so that the cores stay busy to the end: a lane whose stage
-# waits on one long test (packaging, the device builds) leaves a core to
-# the others.
+# More lanes were slower in a trial: with four, each build and qemu run
+# competed with three others, and the host's lane ended last.
 # The armhf and arm64 packaging tests install the host's packages beside
 # their own: those of the host's build when its suite has made and checked
 # them by then, else a build of their own.
@@ -262,8 +261,8 @@ take_host_build() {
   fi
 }
 
-armhf_lane() {
-  lane=armhf
+emulated_lane() {
+  lane=emulated
   if [ $quick -eq 1 ]; then
     stage "engine tests: armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)" quick_engines
     return
@@ -271,21 +270,12 @@ armhf_lane() {
   take_host_build
   stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
   stage "armhf test programs (qemu-arm, Cortex-R5F without NEON: SIMD32)" on_model armhf-noneon
-}
-
-arm64_lane() {
-  lane=arm64
-  [ $quick -eq 0 ] || return 0
   take_host_build
   stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
   stage "arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)" on_model arm64-max
   stage "arm64 engine tests (qemu-aarch64, Cortex-A53)" on_model arm64-a53
-}
-
-matrix_lane() {
-  lane=matrix
-  [ $quick -eq 0 ] || return 0
   stage "suite on the six other architectures (qemu-user)" other_architectures
+  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
 }
 
 native_lane() {
@@ -302,11 +292,10 @@ native_lane() {
   stage "tsan: the programs that start threads" suite tsan
   stage "fuzzing" fuzz
   stage "benchmarks build and run once" bench_smoke
-  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
 }
 
 lanes=()
-for lane_function in native_lane armhf_lane arm64_lane matrix_lane; do
+for lane_function in native_lane emulated_lane; do
   "$lane_function" &
   lanes+=($!)
 done
