@@ -267,7 +267,6 @@ emulated_lane() {
     stage "engine tests: armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)" quick_engines
     return
   fi
-  take_host_build
   stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
   stage "armhf test programs (qemu-arm, Cortex-R5F without NEON: SIMD32)" on_model armhf-noneon
   take_host_build
