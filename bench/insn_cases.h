@@ -23,6 +23,10 @@ void keep(T const &value)
 struct Case {
     std::string name;
     std::function<void()> call;
+    // Makes what only this case reads, once, before its warm-up call and
+    // only in a run of this case: every run counts the whole program, and a
+    // run that made every case's input would spend its time there.
+    std::function<void()> prepare = {};
 };
 
 inline int run_case(const std::vector<Case> &cases, int argc, char **argv)
@@ -43,6 +47,8 @@ inline int run_case(const std::vector<Case> &cases, int argc, char **argv)
     for (const Case &c : cases) {
         if (c.name != wanted)
             continue;
+        if (c.prepare)
+            c.prepare();
         c.call();  // warm-up: the allocator's first growth happens here
         for (long i = 0; i < calls; ++i)
             c.call();

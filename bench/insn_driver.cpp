@@ -77,22 +77,30 @@ void add_split_cases(std::vector<Case> &cases, const SplitInput &input)
                              abort();
                          keep(count);
                      }});
-    uint32_t fields = 0;
-    RIZ_GetStringFieldCount(text, delim, &fields);
-    const size_t block_size = input.text.size() + (size_t{fields} + 1) * sizeof(char *) + 1;
     // The calls a split must make, with nothing around them: the working
     // copy and the count's private copy (each allocated, zero-filled and
     // filled by a bounded copy), the private copy freed, the block
     // allocated and zero-filled, one bounded copy per field, the working
-    // copy freed. The fields are cut here, once.
-    const auto cut_text = std::make_shared<std::string>(input.text);
-    std::vector<const char *> field_starts;
-    char *state = nullptr;
-    for (char *field = strtok_r(&(*cut_text)[0], delim, &state); field != nullptr;
-         field = strtok_r(nullptr, delim, &state))
-        field_starts.push_back(field);
+    // copy freed. The fields are cut once, by the case's prepare.
+    struct Cut {
+        size_t block_size = 0;
+        std::string text;
+        std::vector<const char *> field_starts;
+    };
+    const auto cut = std::make_shared<Cut>();
+    const auto cut_fields = [cut, &input] {
+        uint32_t fields = 0;
+        RIZ_GetStringFieldCount(input.text.c_str(), input.delimiters, &fields);
+        cut->block_size = input.text.size() + (size_t{fields} + 1) * sizeof(char *) + 1;
+        cut->text = input.text;
+        char *state = nullptr;
+        for (char *field = strtok_r(&cut->text[0], input.delimiters, &state); field != nullptr;
+             field = strtok_r(nullptr, input.delimiters, &state))
+            cut->field_starts.push_back(field);
+    };
     const size_t length = input.text.size();
     cases.push_back({"stage/required" + suffix, [=] {
+                         const size_t block_size = cut->block_size;
                          const size_t size = length + 1;
                          char *work = static_cast<char *>(malloc(size));
                          char *own = static_cast<char *>(malloc(size));
@@ -105,23 +113,26 @@ void add_split_cases(std::vector<Case> &cases, const SplitInput &input)
                          char *block = static_cast<char *>(malloc(block_size));
                          if (block == nullptr || memset_s(block, block_size, 0, block_size) != 0)
                              abort();
-                         char *dest = block + (field_starts.size() + 1) * sizeof(char *);
-                         for (const char *field : field_starts) {
+                         char *dest = block + (cut->field_starts.size() + 1) * sizeof(char *);
+                         for (const char *field : cut->field_starts) {
                              const auto room = static_cast<size_t>(block + block_size - dest);
                              dest += snprintf_s(dest, room, room - 1, "%s", field) + 1;
                          }
-                         keep(cut_text);
+                         keep(cut);
                          free(work);
                          keep(block);
                          free(block);
-                     }});
+                     },
+                     cut_fields});
     cases.push_back({"stage/fill" + suffix, [=] {
+                         const size_t block_size = cut->block_size;
                          char *block = static_cast<char *>(malloc(block_size));
                          if (block == nullptr || memset_s(block, block_size, 0, block_size) != 0)
                              abort();
                          keep(block);
                          free(block);
-                     }});
+                     },
+                     cut_fields});
 }
 
 std::vector<Case> all_cases(const std::vector<SplitInput> &inputs, const std::string &trim_text,
