@@ -38,7 +38,8 @@ packages=()
 for job in "$@"; do
   case $job in
     build)
-      packages+=(cmake make g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
+      # Ninja is the presets' generator; make builds without them.
+      packages+=(cmake ninja-build make g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
                  gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user dpkg-dev
                  # CPack's DEB generator reads each object's type with file(1)
                  # to make the debug symbol packages.
@@ -50,9 +51,9 @@ for job in "$@"; do
                  valgrind cppcheck libbenchmark-dev
                  "libglib2.0-dev:$host_arch" pkg-config man-db groff-base python3
                  lintian abigail-tools
-                 # The device builds: OpenEmbedded's generator, Buildroot's
-                 # make evaluating the package's .mk file.
-                 ninja-build make
+                 # The device builds: Buildroot's make evaluating the
+                 # package's .mk file.
+                 make
                  # The benchmark stages draw their charts with it
                  # (bench/charts.py).
                  python3-matplotlib
