@@ -19,7 +19,8 @@
 # output.
 #
 # Where the time goes (2 cores, no compiler cache, Debian 12). Before the
-# lanes, each stage ran alone, one after another, 2,082 s in all:
+# lanes, each stage ran alone, one after another, 2,082 s in all (2,111 s
+# in a run back to back with the one of the lanes below):
 #   stage                                   build   run   total
 #   host suite                                47    102     151
 #   armhf suite, Cortex-A7                    65    165     235
@@ -58,7 +59,27 @@
 #    and on the six other architectures unoptimised, two at a time; the
 #    three whose suites run in stages of their own are not run again there;
 #  - the cross packaging tests take the host's packages from its suite;
-#  - the instruction counts' programs make their inputs a period at a time.
+#  - the instruction counts' programs make their inputs a period at a time,
+#    and only the input of the case they run;
+#  - the manual pages are checked on the host, FetchContent cross on armhf
+#    only, the C++ layer's compile-time checks with the host's and armhf's
+#    compilers only: they do not depend on the architecture otherwise;
+#  - the presets generate Ninja build files, and the test programs carry
+#    line tables, not full debug information.
+# Then, in the two lanes (1,010 s in all; a stage's time is longer than
+# alone, as the other lane shares the cores):
+#   native lane                       build   run     emulated lane                     build   run
+#   host suite                           70    222     armhf suite, Cortex-A7              102    333
+#   valgrind memcheck                     -     45     armhf programs, Cortex-R5F            -     20
+#   static analysis                       -     32     arm64 suite, Cortex-A72              99    122
+#   asan+ubsan suite                    113     15     arm64 programs, -cpu max              -      6
+#   tsan: programs that start threads    19      1     arm64 engine tests, Cortex-A53        -      3
+#   fuzzing                              22     69     six other architectures               -    223
+#   benchmarks, once                     22      5     instruction counts                   19     81
+# The longest tests under qemu-user are now the armhf suite's
+# device_builds (240 s) and packaging (238 s), arm64's packaging (121 s)
+# and the reproducible builds (77 s, 65 s): scripts that build and run
+# natively, beside the other lane.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 quick=0
