@@ -20,10 +20,9 @@ struct SplitInput {
 
 // Fields of `field_bytes` letters, each followed by a delimiter taken in turn
 // from `delimiters`, up to exactly `total` bytes (the last field may be cut).
-// Fields of `field_bytes` letters, each followed by the next delimiter of the
-// set in turn. The text repeats after lcm(26, delimiters) fields, so one
-// period is written byte by byte and the rest copied from it: a program
-// under qemu-user otherwise spends most of its run making its inputs.
+// The text repeats after lcm(26, delimiters) fields, so one period is written
+// byte by byte and the rest copied from it: a program under qemu-user
+// otherwise spends most of its run making its inputs.
 inline std::string fields_text(size_t total, size_t field_bytes, const char *delimiters)
 {
     std::string text;

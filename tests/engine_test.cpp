@@ -339,15 +339,15 @@ std::string engine_param_name(const ::testing::TestParamInfo<Engine> &info)
     return engine_name(info.param);
 }
 
-// Every length up to 300 (sweep_length) at every start offset up to 15, inside a buffer
-// whose bytes around the string must come out untouched.
+// Every length up to sweep_length() at every start offset up to 15, inside
+// a buffer whose bytes around the string must come out untouched.
 TEST_P(EachEngine, AgreesWithTheBytesAtEveryLengthAndOffset)
 {
     const Engine engine = GetParam();
-    const size_t kMaxLength = sweep_length();
+    const size_t longest = sweep_length();
     constexpr size_t kMaxOffset = 15;
     constexpr char kGuard = '\x5a';
-    std::vector<char> buffer(64 + kMaxOffset + kMaxLength + 64);
+    std::vector<char> buffer(64 + kMaxOffset + longest + 64);
     // A start at a 64-byte boundary, whatever malloc gave.
     const size_t base = 64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64;
     std::string expected(buffer.size(), kGuard);
@@ -368,7 +368,7 @@ TEST_P(EachEngine, AgreesWithTheBytesAtEveryLengthAndOffset)
         const SetBytes bytes(set.delim);
         const DelimiterBytes members(set.delim.c_str());
         for (const Contents contents : kAllContents) {
-            for (size_t length = 0; length <= kMaxLength; ++length) {
+            for (size_t length = 0; length <= longest; ++length) {
                 const std::string text = make_text(contents, length, bytes);
                 const Results want = reference(text, bytes);
                 for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
