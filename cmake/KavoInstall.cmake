@@ -1,33 +1,16 @@
 # SPDX-License-Identifier: MIT
-# Installation (GNUInstallDirs) in components, one per Debian package:
-#   runtime, development                      libkavo-string, libkavo-string-dev
+# Installation (GNUInstallDirs) in components:
+#   runtime, development                      libkavo_string
 #   zodade_runtime, zodade_development        the stand-in for libzodade
 #   kavo_log_runtime, kavo_log_development    the stand-in for libkavo_log
+#   documentation                             README.md, CHANGELOG.md,
+#                                             LICENSE, examples/demo.c
 # The stand-ins go apart: a device has the platform's own libraries, and with
-# KAVO_PLATFORM=system they are not installed at all.
-# A plain install (cmake --install, DESTDIR) holds the headers, libraries,
-# CMake package, .pc files and manual pages, and the project's documents
-# under CMAKE_INSTALL_DOCDIR (component documentation, in no package). The
-# files only a Debian package wants (its copyright and changelogs under its
-# own name, lintian overrides) are excluded from it: they are installed only
-# when CPack installs the package's component.
+# KAVO_PLATFORM=system they are not installed at all. The Debian packages
+# (debian/) take their files from this install.
 include(CMakePackageConfigHelpers)
 
 set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo_string)
-set(KAVO_DOC_ROOT ${CMAKE_INSTALL_DATAROOTDIR}/doc)
-# Debian package of each component; its documents go under its name.
-set(KAVO_PACKAGE_runtime libkavo-string)
-set(KAVO_PACKAGE_development libkavo-string-dev)
-set(KAVO_PACKAGE_zodade_runtime libzodade-standin)
-set(KAVO_PACKAGE_zodade_development libzodade-standin-dev)
-set(KAVO_PACKAGE_kavo_log_runtime libkavo-log-standin)
-set(KAVO_PACKAGE_kavo_log_development libkavo-log-standin-dev)
-set(KAVO_COMPONENTS runtime development)
-if(KAVO_PLATFORM STREQUAL "standin")
-  list(APPEND KAVO_COMPONENTS zodade_runtime zodade_development kavo_log_runtime
-                              kavo_log_development)
-endif()
-
 # The CMake package exports libkavo_string alone; the platform libraries are
 # found where the user keeps them (kavo_stringConfig.cmake), whether the
 # platform's own or the stand-ins.
@@ -174,31 +157,7 @@ if(KAVO_PLATFORM STREQUAL "standin")
   endforeach()
 endif()
 
-# Every package carries, under its own name, the licence, the project's
-# changelog (CHANGELOG.md) as changelog.gz and the packages' own as
-# changelog.Debian.gz: the packages have a Debian revision of their own.
-set(changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.gz)
-set(debian_changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
-kavo_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${changelog_gz})
-kavo_gzip(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${debian_changelog_gz})
-add_custom_target(kavo_changelog ALL DEPENDS ${changelog_gz} ${debian_changelog_gz})
-foreach(component ${KAVO_COMPONENTS})
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${changelog_gz} ${debian_changelog_gz}
-    DESTINATION ${KAVO_DOC_ROOT}/${KAVO_PACKAGE_${component}}
-    COMPONENT ${component} EXCLUDE_FROM_ALL)
-endforeach()
-# The unversioned SONAMEs are deliberate; lintian is told why.
-foreach(component runtime zodade_runtime kavo_log_runtime)
-  if(component IN_LIST KAVO_COMPONENTS)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian/${KAVO_PACKAGE_${component}}
-      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-      COMPONENT ${component} EXCLUDE_FROM_ALL)
-  endif()
-endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.c
-  DESTINATION ${KAVO_DOC_ROOT}/${KAVO_PACKAGE_development}/examples
-  COMPONENT development EXCLUDE_FROM_ALL)
-# The project's own documents, for a plain install.
+# The project's own documents.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR}

@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the libraries for the x86_64 host, for 32-bit ARM (armhf) and for
 # 64-bit ARM (arm64), runs the example program on all three (the ARM builds
-# under qemu-user) and makes the Debian packages. No test is built here:
-# scripts/test.sh builds and runs the suites in the same build folders.
+# under qemu-user) and makes the Debian packages with dpkg-buildpackage
+# (scripts/debian_packages.sh): natively for amd64, cross for armhf and
+# arm64. No test is built here: scripts/test.sh builds and runs the suites
+# in the same build folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
@@ -14,7 +16,16 @@ for preset in "${presets[@]}"; do
   # scripts/test.sh's, chose.
   cmake --preset "$preset" -DKAVO_BUILD_TESTS=OFF >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  (cd "build/$preset" && cpack -G DEB >/dev/null)
+done
+# dpkg-buildpackage's own log goes to a file beside the packages; the
+# last lines are shown if it fails.
+for preset in "${presets[@]}"; do
+  case $preset in host) arch=$(dpkg --print-architecture) ;; *) arch=$preset ;; esac
+  mkdir -p "build/$preset/packages"
+  log=build/$preset/packages/dpkg-buildpackage.log
+  echo "--- Debian packages for $arch (dpkg-buildpackage, log in $log)"
+  scripts/debian_packages.sh "$arch" "build/$preset/packages" >"$log" 2>&1 ||
+    { tail -n 40 "$log"; exit 1; }
 done
 
 echo
@@ -32,5 +43,5 @@ for preset in "${presets[@]}"; do
 done
 echo "Debian packages:"
 for preset in "${presets[@]}"; do
-  ls -1 "$PWD"/build/$preset/packages/*.*deb
+  ls -1 "$PWD"/build/$preset/packages/*.deb
 done

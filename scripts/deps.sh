@@ -40,10 +40,11 @@ for job in "$@"; do
     build)
       # Ninja is the presets' generator; make builds without them.
       packages+=(cmake ninja-build make g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
-                 gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user dpkg-dev
-                 # CPack's DEB generator reads each object's type with file(1)
-                 # to make the debug symbol packages.
-                 file) ;;
+                 gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user
+                 # The Debian packages: dpkg-buildpackage and debhelper, and
+                 # for the cross builds the target's C library, whose symbols
+                 # files give the packages' libc6 dependency.
+                 dpkg-dev debhelper libc6-dev:armhf libc6-dev:arm64) ;;
     test)
       clang=$(clang_version)
       packages+=(googletest libgtest-dev qemu-user locales binutils

@@ -7,8 +7,11 @@
 #    run without LD_LIBRARY_PATH, and both built through pkg-config from a
 #    tree installed under /usr into another root, with
 #    PKG_CONFIG_SYSROOT_DIR;
-#  - the packages: names, contents, relations, stripped objects whose debug
-#    information is in the -dbgsym packages, the libc6 dependency, lintian;
+#  - the packages, made with dpkg-buildpackage (scripts/debian_packages.sh):
+#    names, contents, relations, stripped objects whose debug information
+#    is in the -dbgsym packages, the libc6 dependency, the version
+#    CHANGELOG.md names, lintian on the .changes (the source
+#    package with the binaries on the machine's own architecture);
 #  - a simulated device whose platform has the real libzodade and
 #    libkavo-log: libkavo-string installs beside them and overwrites
 #    nothing, and a stand-in takes a real package's place only by removing
@@ -190,21 +193,27 @@ if [ -z "$toolchain" ]; then
 fi
 
 echo "--- Debian packages"
-rm -rf "$build_dir/packages"
-(cd "$build_dir" && cpack -G DEB >/dev/null)
-deb() { echo "$build_dir/packages/$1_"*"_$deb_arch.$2"; }
-packages="libkavo-string libkavo-string-dev libzodade-standin libzodade-standin-dev
-          libkavo-log-standin libkavo-log-standin-dev"
+"$source_dir/scripts/debian_packages.sh" "$deb_arch" "$build_dir/packages" >"$work/dpkg-buildpackage.log" 2>&1 ||
+  { tail -n 40 "$work/dpkg-buildpackage.log"; fail "dpkg-buildpackage for $deb_arch"; exit 1; }
+deb() { echo "$build_dir/packages/$1_"*"_$deb_arch.deb"; }
+# The packages debian/control names: the library, its -dev package and the
+# stand-ins; each runtime package has its -dbgsym package.
+packages=$(sed -n 's/^Package: //p' "$source_dir/debian/control" | tr '\n' ' ')
+dbgsym_packages="libkavo-string-dbgsym libzodade-standin-dbgsym libkavo-log-standin-dbgsym"
 for package in $packages; do
-  file=$(deb "$package" deb)
+  file=$(deb "$package")
   [ -f "$file" ] || { fail "no package $package for $deb_arch"; continue; }
   [ "$(dpkg-deb -f "$file" Architecture)" = "$deb_arch" ] || fail "$package: Architecture"
   [ "$(dpkg-deb -f "$file" Multi-Arch)" = same ] || fail "$package is not Multi-Arch: same"
   dpkg-deb -x "$file" "$work/all"
 done
-for package in libkavo-string libzodade-standin libkavo-log-standin; do
-  [ -f "$(deb "$package-dbgsym" ddeb)" ] || fail "no $package-dbgsym package"
+for package in $dbgsym_packages; do
+  [ -f "$(deb "$package")" ] || fail "no $package package"
 done
+# Nothing else was made for the architecture.
+made=$(cd "$build_dir/packages" && ls *_"$deb_arch".deb | sed 's/_.*//' | sort | tr '\n' ' ')
+[ "$made" = "$(echo $packages $dbgsym_packages | tr ' ' '\n' | sort | tr '\n' ' ')" ] ||
+  fail "made for $deb_arch: $made"
 # libkavo_string.a offers the eleven functions and nothing else to the
 # programs it is linked into.
 nm_tool=nm
@@ -213,23 +222,34 @@ archive_symbols=$($nm_tool -g --defined-only "$work/all/usr/lib/$multiarch/libka
                   awk 'NF == 3 { print $3 }' | sort)
 [ "$archive_symbols" = "$(sort <<<"$functions")" ] ||
   fail "libkavo_string.a defines: $(echo $archive_symbols)"
-field() { dpkg-deb -f "$(deb "$1" deb)" "$2"; }
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 version=$(field libkavo-string Version)
+# One version: debian/changelog's newest entry, which the CMake project
+# reads, is the packages' version, and its upstream part the newest
+# release CHANGELOG.md describes.
+released=$(sed -n 's/^## \[\([0-9][0-9.]*\)\].*/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)
+[ "${version%-*}" = "$released" ] ||
+  fail "the packages are $version, CHANGELOG.md's newest release is $released"
+built=$(PKG_CONFIG_LIBDIR="$libdir/pkgconfig" pkg-config --modversion kavo_string)
+[ "$built" = "${version%-*}" ] || fail "the build's version is $built, the packages' ${version%-*}"
 
 # libkavo-string holds libkavo_string.so alone and needs the platform's
 # libraries by package name; the -dev package its own files.
-runtime_files=$(dpkg-deb -c "$(deb libkavo-string deb)" | awk '{print $6}' | grep -v '/$')
+runtime_files=$(dpkg-deb -c "$(deb libkavo-string)" | awk '{print $6}' | grep -v '/$')
 [ "$(grep '\.so' <<<"$runtime_files")" = "./usr/lib/$multiarch/libkavo_string.so" ] ||
   fail "libkavo-string holds other objects: $(grep '\.so' <<<"$runtime_files" | tr '\n' ' ')"
-case "$(field libkavo-string Depends)" in
-  *"libzodade, libkavo-log"*) ;;
-  *) fail "libkavo-string Depends: $(field libkavo-string Depends)" ;;
-esac
+# By name only: the platform's own packages carry versions of their own.
+for platform_package in libzodade libkavo-log; do
+  case ", $(field libkavo-string Depends), " in
+    *", $platform_package, "*) ;;
+    *) fail "libkavo-string Depends: $(field libkavo-string Depends)" ;;
+  esac
+done
 case "$(field libkavo-string-dev Depends)" in
   "libkavo-string (= $version)"*) ;;
   *) fail "libkavo-string-dev Depends: $(field libkavo-string-dev Depends)" ;;
 esac
-dev_files=$(dpkg-deb -c "$(deb libkavo-string-dev deb)" | awk '{print $6}')
+dev_files=$(dpkg-deb -c "$(deb libkavo-string-dev)" | awk '{print $6}')
 for file in usr/include/zure_string.h usr/include/zure_string.hpp usr/lib/$multiarch/libkavo_string.a \
             usr/lib/$multiarch/pkgconfig/kavo_string.pc \
             usr/lib/$multiarch/cmake/kavo_string/kavo_stringConfig.cmake \
@@ -267,7 +287,7 @@ for pair in "libkavo-string libkavo_string" "libzodade-standin libzodade" \
   so=$work/all/usr/lib/$multiarch/$object.so
   readelf -SW "$so" | grep -Eq '\.debug_info|\.symtab' && fail "$object.so is not stripped"
   build_id=$(readelf -n "$so" | sed -n 's/.*Build ID: *//p')
-  debug_files=$(dpkg-deb -c "$(deb "$package-dbgsym" ddeb)")
+  debug_files=$(dpkg-deb -c "$(deb "$package-dbgsym")")
   grep -q "usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" <<<"$debug_files" ||
     fail "$package-dbgsym lacks the debug information of $object.so"
 done
@@ -276,7 +296,7 @@ done
 for package in libkavo-string libzodade-standin libkavo-log-standin; do
   wanted=$(field "$package" Depends | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
   [ -n "$wanted" ] || { fail "$package does not depend on libc6"; continue; }
-  dpkg-deb -x "$(deb "$package" deb)" "$work/$package"
+  dpkg-deb -x "$(deb "$package")" "$work/$package"
   for so in "$work/$package/usr/lib/$multiarch"/*.so; do
     needed=$(readelf -W --version-info "$so" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
              sort -V | tail -1)
@@ -294,7 +314,7 @@ if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
   echo "--- the README's install line, simulated by apt"
   # All six at once: apt resolves the library's platform dependencies to
   # the stand-ins beside it.
-  simulated=$(apt-get install -s "$build_dir/packages/"*.deb 2>&1) ||
+  simulated=$(apt-get install -s $(for package in $packages; do deb "$package"; done) 2>&1) ||
     fail "apt-get install of the packages fails: $simulated"
   for package in $packages; do
     grep -Eq "^Inst $package |^$package is already the newest" <<<"$simulated" ||
@@ -305,7 +325,7 @@ fi
 echo "--- lintian"
 lintian_status=0
 lintian_output=$(lintian --fail-on error,warning --tag-display-limit 0 \
-  "$build_dir/packages/"*".deb" "$build_dir/packages/"*".ddeb" 2>&1) || lintian_status=$?
+  "$build_dir/packages/"*"_$deb_arch.changes" 2>&1) || lintian_status=$?
 grep -v 'running with root privileges' <<<"$lintian_output" || true
 [ $lintian_status -eq 0 ] || fail "lintian finds errors or warnings"
 
@@ -328,7 +348,7 @@ for pair in "libzodade libzodade" "libkavo-log libkavo_log"; do
   dpkg-deb --root-owner-group -b "$tree" "$work/$package.deb" >/dev/null
   "${dpkg_device[@]}" -i "$work/$package.deb" >/dev/null 2>&1
 done
-"${dpkg_device[@]}" -i "$(deb libkavo-string deb)" >/dev/null 2>&1 ||
+"${dpkg_device[@]}" -i "$(deb libkavo-string)" >/dev/null 2>&1 ||
   fail "libkavo-string does not install beside the platform's libraries"
 for object in libzodade libkavo_log; do
   grep -q "the platform's own" "$device/usr/lib/$multiarch/$object.so" ||
@@ -336,7 +356,7 @@ for object in libzodade libkavo_log; do
 done
 [ -f "$device/usr/lib/$multiarch/libkavo_string.so" ] || fail "libkavo_string.so not installed"
 # A stand-in takes the place of the real package: dpkg removes that first.
-"${dpkg_device[@]}" -i "$(deb libzodade-standin deb)" >/dev/null 2>&1 ||
+"${dpkg_device[@]}" -i "$(deb libzodade-standin)" >/dev/null 2>&1 ||
   fail "the libzodade stand-in does not replace the platform package"
 "${dpkg_device[@]}" -s libzodade 2>/dev/null | grep -q '^Status: install ok installed' &&
   fail "the platform's libzodade is still installed beside the stand-in"
@@ -365,10 +385,8 @@ if [ -n "$toolchain" ]; then
     native=$KAVO_HOST_BUILD
   else
     native=$work/native-build
-    cmake -S "$source_dir" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-          -DKAVO_BUILD_TESTS=OFF -DKAVO_BUILD_EXAMPLES=OFF >/dev/null
-    cmake --build "$native" -j"$(nproc)" >/dev/null
-    (cd "$native" && cpack -G DEB >/dev/null)
+    "$source_dir/scripts/debian_packages.sh" "$native_arch" "$native/packages" >"$work/native.log" 2>&1 ||
+      { tail -n 40 "$work/native.log"; fail "dpkg-buildpackage for $native_arch"; exit 1; }
   fi
   # A root of its own for dpkg, whose foreign architecture is the target's.
   # libc6 of both architectures stands for Debian's.
@@ -460,7 +478,7 @@ while read -r header; do
         continue
       fi
       [ ${#installed_here[@]} -gt 0 ] ||
-        for package in $packages; do installed_here+=("$package:$deb_arch"); done ;;
+        for package in $packages $dbgsym_packages; do installed_here+=("$package:$deb_arch"); done ;;
   esac
   dir=$work/recipe-$recipe_count
   mkdir -p "$dir/build" "$dir/app"

@@ -1,0 +1,78 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Makes the Debian packages from this source tree with dpkg-buildpackage
+# (debian/), as Debian builds them:
+#  - for the machine's own architecture: the source package (.dsc, the orig
+#    and debian tarballs) and the binary packages;
+#  - for another (armhf, arm64): the binary packages, cross-built with
+#    -a ARCH and the build profiles cross and nocheck.
+# Into OUT_DIR go the .deb files (the -dbgsym packages among them), the
+# .changes and .buildinfo files and the source package. The test programs
+# are built and run (dh_auto_test) only with --check, in a native build.
+#
+# usage: scripts/debian_packages.sh [--check] ARCH OUT_DIR
+#
+# The build runs in OUT_DIR/source/kavo-string-<version>, a copy of the
+# tree as git lists it (tracked and new files, without what .gitignore
+# names), or of the whole tree but build/ and .git outside git. The orig
+# tarball is made from that copy, without debian/; its entries carry the
+# time of the newest debian/changelog entry. SOURCE_DATE_EPOCH is left to
+# dpkg, which takes it from there too.
+set -euo pipefail
+check=no
+if [ "${1:-}" = --check ]; then
+  check=yes
+  shift
+fi
+[ $# -eq 2 ] || { echo "usage: $0 [--check] ARCH OUT_DIR" >&2; exit 2; }
+arch=$1 out=$2
+tree=$(cd "$(dirname "$0")/.." && pwd)
+native=$(dpkg --print-architecture)
+
+version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -SVersion)
+upstream=${version%-*}
+timestamp=$(dpkg-parsechangelog -l "$tree/debian/changelog" -STimestamp)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+staging=$out/source
+rm -rf "$staging"
+source_dir=$staging/kavo-string-$upstream
+mkdir -p "$source_dir"
+
+if git -C "$tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # Files git tracks but the work tree has deleted are left out.
+  (cd "$tree" && git ls-files -z --cached --others --exclude-standard |
+     while IFS= read -r -d '' file; do [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"; done |
+     tar --null -T - -cf -) | tar -C "$source_dir" -xf -
+else
+  tar -C "$tree" --exclude=./build --exclude=./.git -cf - . | tar -C "$source_dir" -xf -
+fi
+tar -C "$staging" --sort=name --mtime="@$timestamp" --owner=0 --group=0 --numeric-owner \
+    --pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime --format=pax \
+    --exclude="kavo-string-$upstream/debian" -cf - "kavo-string-$upstream" |
+  xz -6 -T1 >"$staging/kavo-string_$upstream.orig.tar.xz"
+
+options=(-us -uc -J"$(nproc)")
+if [ "$arch" = "$native" ]; then
+  options+=(--build=full)
+  if [ $check = no ]; then
+    options+=(-Pnocheck)
+    export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
+  fi
+else
+  [ $check = no ] || { echo "$0: --check runs only in a native build" >&2; exit 2; }
+  options+=(--build=any -a"$arch" -Pcross,nocheck)
+  export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
+fi
+unset SOURCE_DATE_EPOCH
+(cd "$source_dir" && dpkg-buildpackage "${options[@]}")
+
+# The build's products, by the names the .changes file lists.
+changes=$staging/kavo-string_${version}_$arch.changes
+[ -f "$changes" ] || { echo "$0: dpkg-buildpackage made no $changes" >&2; exit 1; }
+rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc "$out"/*.tar.*
+files=$(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "$changes")
+for file in $files "$(basename "$changes")"; do
+  mv "$staging/$file" "$out/"
+done
+rm -rf "$staging"
