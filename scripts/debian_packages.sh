@@ -5,12 +5,13 @@
 #  - for the machine's own architecture: the source package (.dsc, the orig
 #    and debian tarballs) and the binary packages;
 #  - for another (armhf, arm64): the binary packages, cross-built with
-#    -a ARCH and the build profiles cross and nocheck.
+#    -a ARCH and the build profiles cross and nocheck;
+#  - for ARCH "source": the source package alone.
 # Into OUT_DIR go the .deb files (the -dbgsym packages among them), the
 # .changes and .buildinfo files and the source package. The test programs
 # are built and run (dh_auto_test) only with --check, in a native build.
 #
-# usage: scripts/debian_packages.sh [--check] ARCH OUT_DIR
+# usage: scripts/debian_packages.sh [--check] ARCH|source OUT_DIR
 #
 # The build runs in OUT_DIR/source/kavo-string-<version>, a copy of the
 # tree as git lists it (tracked and new files, without what .gitignore
@@ -53,7 +54,11 @@ tar -C "$staging" --sort=name --mtime="@$timestamp" --owner=0 --group=0 --numeri
   xz -6 -T1 >"$staging/kavo-string_$upstream.orig.tar.xz"
 
 options=(-us -uc -J"$(nproc)")
-if [ "$arch" = "$native" ]; then
+if [ "$arch" = source ]; then
+  # The source package alone, for builders that build it in a root of their
+  # own (scripts/sbuild.sh): its build dependencies need not be here.
+  options+=(--build=source -d)
+elif [ "$arch" = "$native" ]; then
   options+=(--build=full)
   if [ $check = no ]; then
     options+=(-Pnocheck)
