@@ -57,9 +57,11 @@ options=(-us -uc -J"$(nproc)")
 if [ "$arch" = source ]; then
   # The source package alone, for builders that build it in a root of their
   # own (scripts/sbuild.sh): its build dependencies need not be here.
-  options+=(--build=source -d)
+  options+=(--build=source -d -sa)
 elif [ "$arch" = "$native" ]; then
-  options+=(--build=full)
+  # -sa: the .changes lists the orig tarball whatever the Debian revision,
+  # so that it names the whole source package.
+  options+=(--build=full -sa)
   if [ $check = no ]; then
     options+=(-Pnocheck)
     export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
