@@ -44,7 +44,7 @@ for job in "$@"; do
                  # The Debian packages: dpkg-buildpackage and debhelper, and
                  # for the cross builds the target's C library, whose symbols
                  # files give the packages' libc6 dependency.
-                 dpkg-dev debhelper libc6-dev:armhf libc6-dev:arm64) ;;
+                 dpkg-dev build-essential debhelper libc6-dev:armhf libc6-dev:arm64) ;;
     test)
       clang=$(clang_version)
       packages+=(googletest libgtest-dev qemu-user locales binutils
