@@ -111,7 +111,9 @@ for release in "${releases[@]}"; do
   dir=$out/$release/$native
   start=$(date +%s)
   result=ok
-  autopkgtest --output-dir="$dir/autopkgtest" "$dsc" "$dir"/*.deb -- \
+  # The root's package lists are fetched first (--apt-upgrade): mmdebstrap
+  # leaves none, and the tests' dependencies come from the archive.
+  autopkgtest --apt-upgrade --output-dir="$dir/autopkgtest" "$dsc" "$dir"/*.deb -- \
     unshare --release="$release" --arch="$native" --tarball="$tarball" >"$dir/autopkgtest.out" 2>&1 ||
     result=FAILED
   [ $result = ok ] || { status=1; tail -n 30 "$dir/autopkgtest.out"; }
