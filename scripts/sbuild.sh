@@ -75,10 +75,13 @@ record() {
   printf '%-9s %-24s %-7s %3d min %02d s\n' "$1" "$2" "$3" $(($4 / 60)) $(($4 % 60)) | tee -a "$summary"
 }
 for release in "${releases[@]}"; do
-  tarball=$cache/$release-$native.tar
+  tarball=$cache/$release-$native-buildd.tar
   if [ ! -s "$tarball" ]; then
     echo "--- making the $release build root (mmdebstrap, buildd) into $tarball"
-    mmdebstrap --variant=buildd --mode=root --format=tar --skip=output/mknod \
+    # apt-utils: the root's own apt solver, which sbuild's cross resolver
+    # calls; without it sbuild copies in this machine's, which runs only
+    # on this machine's release.
+    mmdebstrap --variant=buildd --mode=root --format=tar --skip=output/mknod --include=apt-utils \
       --aptopt='Acquire::Check-Valid-Until "false"' \
       "$release" "$tarball.part" "deb $mirror $release main" "deb $mirror $release-updates main" \
       "deb http://deb.debian.org/debian-security $release-security main"
