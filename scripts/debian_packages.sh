@@ -25,7 +25,7 @@ if [ "${1:-}" = --check ]; then
   check=yes
   shift
 fi
-[ $# -eq 2 ] || { echo "usage: $0 [--check] ARCH OUT_DIR" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 [--check] ARCH|source OUT_DIR" >&2; exit 2; }
 arch=$1 out=$2
 tree=$(cd "$(dirname "$0")/.." && pwd)
 native=$(dpkg --print-architecture)
