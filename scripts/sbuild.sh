@@ -66,6 +66,7 @@ dsc=$(ls "$out"/source/*.dsc)
 # sbuild names the changelog's distribution in the .changes file, which
 # lintian holds against the changelog; the root's release is its tarball's.
 distribution=$(dpkg-parsechangelog -SDistribution)
+version=$(dpkg-parsechangelog -SVersion)
 
 summary=$out/summary.txt
 : >"$summary"
@@ -104,7 +105,7 @@ for release in "${releases[@]}"; do
     start=$(date +%s)
     result=ok
     sbuild "${options[@]}" "$dsc" >"$dir/sbuild.out" 2>&1 || result=FAILED
-    log=$dir/kavo-string_$(dpkg-parsechangelog -SVersion)_$arch.build
+    log=$dir/kavo-string_${version}_$arch.build
     # sbuild reports lintian's verdict in its summary, not in its status.
     grep -q '^Lintian: pass' "$log" 2>/dev/null || result=FAILED
     [ $result = ok ] || { status=1; tail -n 30 "$dir/sbuild.out"; }
