@@ -64,6 +64,32 @@ if(CMAKE_SYSROOT)
   set(kavo_sysroot_map -ffile-prefix-map=${CMAKE_SYSROOT}=)
 endif()
 
+# _FORTIFY_SOURCE=3 needs the optimiser: at -O0 the C library ignores it
+# and warns in every file. Whether a language is compiled optimised is the
+# last -O of its flags, the base flags and then the build type's: Debug
+# (-g alone) is not, nor a build whose flags end at -O0 (Debian's noopt);
+# OpenEmbedded's -Os or -Og with no build type is. A generator of several
+# configurations decides per configuration, Debug alone going without.
+set(kavo_fortify_options -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3)
+if(CMAKE_CONFIGURATION_TYPES)
+  set(kavo_fortify "$<$<NOT:$<CONFIG:Debug>>:${kavo_fortify_options}>")
+  set(KAVO_FORTIFIED ON)
+else()
+  set(kavo_fortify)
+  set(KAVO_FORTIFIED OFF)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" kavo_build_type)
+  foreach(language ${kavo_languages})
+    string(REGEX MATCHALL "(^| )-O[^ ]*"
+           levels " ${CMAKE_${language}_FLAGS} ${CMAKE_${language}_FLAGS_${kavo_build_type}}")
+    list(POP_BACK levels level)
+    string(STRIP "${level}" level)
+    if(level AND NOT level STREQUAL "-O0")
+      list(APPEND kavo_fortify "$<$<COMPILE_LANGUAGE:${language}>:${kavo_fortify_options}>")
+      set(KAVO_FORTIFIED ON)
+    endif()
+  endforeach()
+endif()
+
 # kavo_compile_hardened(<target>)
 # The compilation every shipped object gets, shared or static: hidden
 # symbols but the ones the sources mark for export, no C++ runtime features,
@@ -92,10 +118,10 @@ function(kavo_compile_hardened target)
     ${KAVO_REVIEW_WARNINGS}
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
     $<$<BOOL:${KAVO_WERROR}>:-Werror>
-    # Level 3 also checks sizes known only at run time. It needs the
-    # optimiser, so Debug builds go without it; a level that the
-    # environment's flags set is replaced, not redefined.
-    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+    # Level 3 also checks sizes known only at run time, where the build
+    # optimises (above); a level that the environment's flags set is
+    # replaced, not redefined.
+    "${kavo_fortify}")
 endfunction()
 
 # kavo_harden(<shared library target> <version script>)

@@ -4,17 +4,21 @@
 #
 ################################################################################
 
-# Built from the checkout that holds this BR2_EXTERNAL tree (contrib/buildroot).
-# A tree of its own fetches a release instead: set SITE to its address and
-# drop SITE_METHOD.
+# Built from the checkout that holds this BR2_EXTERNAL tree (contrib/buildroot),
+# without the checkout's own build folders. A tree of its own fetches a
+# release instead: set SITE to its address and drop SITE_METHOD.
 KAVO_STRING_VERSION = 1.3.0
 KAVO_STRING_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
 KAVO_STRING_SITE_METHOD = local
+KAVO_STRING_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build
 KAVO_STRING_LICENSE = MIT
 KAVO_STRING_LICENSE_FILES = LICENSE
 KAVO_STRING_INSTALL_STAGING = YES
-# The platform's own libraries, packaged in the platform's tree.
-KAVO_STRING_DEPENDENCIES = zodade kavo-log host-pkgconf
+# The platform's own packages where the configuration has them, the
+# stand-ins otherwise (Config.in).
+KAVO_STRING_DEPENDENCIES = \
+	$(if $(BR2_PACKAGE_ZODADE),zodade,zodade-standin) \
+	$(if $(BR2_PACKAGE_KAVO_LOG),kavo-log,kavo-log-standin)
 
 # pkg-cmake.mk passes BUILD_SHARED_LIBS (OFF for BR2_STATIC_LIBS) and
 # BUILD_TESTING=OFF; libkavo_string.a beside the .so only for
