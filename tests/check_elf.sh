@@ -117,7 +117,7 @@ else
     fail "uses the C++ runtime"
 fi
 if [ "$fortify" = 1 ]; then
-  grep -q -- '-O[1-3s]' <<<"$options" || fail "fortified build is not optimised"
+  grep -Eq -- '-O([1-3sgz]|fast)' <<<"$options" || fail "fortified build is not optimised"
   # The level that counts is the last one defined: a build system's own
   # (-D_FORTIFY_SOURCE=2 in CFLAGS) comes before ours.
   last_fortify=$(grep -o -- '-[DU] *_FORTIFY_SOURCE[=0-9]*' <<<"$options" | tail -n 1 | tr -d ' ')

@@ -7,16 +7,19 @@
 # systems run on what lands there.
 #  - The sysroot holds Debian's armhf C library (the packages that
 #    `mmdebstrap --variant=extract` would unpack, downloaded once) and the
-#    platform's libraries, which the stand-ins, built on their own, stand
-#    for: shared objects, or archives for a static-only image.
+#    platform's libraries, which the stand-ins stand for, built on their
+#    own and installed as their device packages install them: each its own
+#    components only. Shared objects, or archives for a static-only image.
 #  - Buildroot: its style of toolchain file (system name Buildroot, flags of
 #    its own, CMAKE_SYSROOT, the roots searched only), its -D switches, and
 #    its three library configurations: static only, shared only, both. The
 #    package's own options come from contrib/buildroot's kavo-string.mk,
 #    evaluated by make for each configuration.
 #  - OpenEmbedded: the cmake class's way (Ninja, CMAKE_INSTALL_LIBDIR=lib,
-#    CMAKE_NO_SYSTEM_FROM_IMPORTED, the recipe's CFLAGS, CXXFLAGS and LDFLAGS)
-#    with EXTRA_OECMAKE from contrib/openembedded's recipe.
+#    CMAKE_NO_SYSTEM_FROM_IMPORTED, no build type, the recipe's CFLAGS,
+#    CXXFLAGS and LDFLAGS with an image's -Os) with EXTRA_OECMAKE and the
+#    default PACKAGECONFIG of contrib/openembedded's recipe: the library is
+#    compiled at -Os, with no -O of ours after it.
 #  - Every staged tree: its exact file list, nothing the platform owns,
 #    GNU_HASH (the build system's LDFLAGS honoured), no run path into the
 #    build or the sysroot, no TEXTREL, objects not stripped, no path of this
@@ -27,8 +30,13 @@
 #    PKG_CONFIG_SYSROOT_DIR; run under qemu-arm with that root, on the
 #    Cortex-A7 the OpenEmbedded flags name (the build is the same on the
 #    Cortex-R5F, whose run of the armhf suite leaves this test out).
-#  - Configure stops on a missing platform library, naming it, and on an
-#    unknown KAVO_PLATFORM, listing the choices.
+#  - Configure cases: it stops on a missing platform library, naming it,
+#    on a KAVO_PLATFORM that is not one of the choices, listing them, and
+#    on a changelog entry that is not "X.Y.Z-N"; the .pc file links the
+#    platform's libraries by name where the platform has no .pc files, and
+#    requires them where they sit in the sysroot's multiarch folder,
+#    found with CMAKE_SYSROOT alone; a new changelog entry makes the next
+#    build configure again with the new version.
 # usage: device_build_test.sh SOURCE_DIR CACHE_DIR
 # CACHE_DIR keeps the downloaded C library packages between runs.
 set -uo pipefail
@@ -73,7 +81,10 @@ buildroot_toolchain() {
       "$source_dir/tests/device/buildroot/toolchainfile.cmake.in" >"$dir/toolchainfile.cmake"
   echo "$dir/toolchainfile.cmake"
 }
-oe_cflags="-mthumb -mfpu=neon -mfloat-abi=hard -mcpu=cortex-a7 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+# An image built for size: SELECTED_OPTIMIZATION is -Os.
+oe_cflags="-mthumb -mfpu=neon -mfloat-abi=hard -mcpu=cortex-a7 -Os -pipe -g -feliminate-unused-debug-types
+           -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Wformat-security -Werror=format-security"
+oe_cflags=$(tr -s ' \n' ' ' <<<"$oe_cflags")
 oe_ldflags="-Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed -Wl,-z,relro,-z,now"
 # oe_toolchain ROOT: an OpenEmbedded-style toolchain file, sysroot ROOT.
 oe_toolchain() {
@@ -93,6 +104,9 @@ pkg_config_for() {
 }
 
 echo "--- the platform's libraries, built on their own into the sysroot"
+# As the stand-in packages of contrib/ build them: one target, and the
+# target's runtime and development components installed. Each installs its
+# own library, header and .pc file and nothing else.
 for kind in shared static; do
   root=$work/platform-$kind
   cp -a "$libc_root" "$root"
@@ -101,10 +115,21 @@ for kind in shared static; do
   build=$work/build-platform-$kind
   run "$build.log" cmake -S "$source_dir/platform" -B "$build" \
       -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$root")" -DCMAKE_INSTALL_PREFIX=/usr \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared &&
-    run "$build.log" cmake --build "$build" -j "$jobs" &&
-    DESTDIR=$root run "$build.log" cmake --install "$build" ||
-    { echo "FAIL: the platform's $kind libraries"; exit 1; }
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared ||
+    { echo "FAIL: configure the platform's $kind libraries"; exit 1; }
+  for standin in zodade kavo_log; do
+    stage=$work/stage-$standin-$kind
+    run "$build.log" cmake --build "$build" -j "$jobs" --target $standin &&
+      for component in runtime development; do
+        DESTDIR=$stage run "$build.log" cmake --install "$build" --component ${standin}_$component || exit 1
+      done || { echo "FAIL: the $kind $standin stand-in"; exit 1; }
+    library=usr/lib/lib$standin.so
+    [ $kind = static ] && library=usr/lib/lib$standin.a
+    installed=$(cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort | tr '\n' ' ')
+    expected=$(printf '%s\n' $library usr/include/$standin.h usr/lib/pkgconfig/$standin.pc | sort | tr '\n' ' ')
+    [ "$installed" = "$expected" ] || fail "the $kind $standin stand-in installs: $installed"
+    cp -a "$stage/." "$root/"
+  done
 done
 
 # The package's options as Buildroot's make evaluates kavo-string.mk for a
@@ -114,10 +139,15 @@ buildroot_options() {
     make -s -f "$source_dir/contrib/buildroot/package/kavo-string/kavo-string.mk" -f - \
          "$1=y" BR2_EXTERNAL_KAVO_STRING_PATH="$source_dir/contrib/buildroot" print-options
 }
-# EXTRA_OECMAKE of the recipe.
+# EXTRA_OECMAKE of the recipe, then the options of its PACKAGECONFIG
+# features, on or off as the default PACKAGECONFIG says.
 oe_options() {
-  sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' \
-    "$source_dir"/contrib/openembedded/recipes-support/kavo-string/kavo-string_*.bb
+  local recipe
+  recipe=$(echo "$source_dir"/contrib/openembedded/recipes-support/kavo-string/kavo-string_*.bb)
+  sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$recipe"
+  awk -F'"' '/^PACKAGECONFIG \?\?= / { split($2, features, " "); for (i in features) on[features[i]] = 1 }
+             /^PACKAGECONFIG\[/ { name = $1; sub(/^PACKAGECONFIG\[/, "", name); sub(/\].*/, "", name)
+                                   split($2, options, ","); print (name in on) ? options[1] : options[2] }' "$recipe"
 }
 
 headers="usr/include/zure_string.h usr/include/zure_string.hpp"
@@ -125,8 +155,7 @@ documents="usr/share/doc/kavo_string/CHANGELOG.md usr/share/doc/kavo_string/LICE
            usr/share/doc/kavo_string/README.md usr/share/doc/kavo_string/examples/demo.c"
 cmake_package="usr/lib/cmake/kavo_string/kavo_stringConfig.cmake
                usr/lib/cmake/kavo_string/kavo_stringConfigVersion.cmake
-               usr/lib/cmake/kavo_string/kavo_stringTargets.cmake
-               usr/lib/cmake/kavo_string/kavo_stringTargets-release.cmake"
+               usr/lib/cmake/kavo_string/kavo_stringTargets.cmake"
 manual_pages=$(cd "$source_dir/docs" && ls kavo_string.3 kavo_string++.3 RIZ_*.3 | sed 's|^|usr/share/man/man3/|; s|$|.gz|')
 manual_pages+=" usr/share/man/man3/zure_string.3.gz"
 for function in $(grep -o 'RIZ_[A-Za-z0-9]*;' "$source_dir/src/zure_string/kavo_string.map" | tr -d ';'); do
@@ -134,14 +163,18 @@ for function in $(grep -o 'RIZ_[A-Za-z0-9]*;' "$source_dir/src/zure_string/kavo_
 done
 common="$headers $documents $cmake_package $manual_pages usr/lib/pkgconfig/kavo_string.pc"
 
+# The CMake package's file for the build type: Buildroot passes Release,
+# OpenEmbedded none.
+release=usr/lib/cmake/kavo_string/kavo_stringTargets-release.cmake
+noconfig=usr/lib/cmake/kavo_string/kavo_stringTargets-noconfig.cmake
 # name|platform root|style|make configuration|BUILD_SHARED_LIBS|files beyond the common ones
 configurations=(
-  "buildroot-static|static|buildroot|BR2_STATIC_LIBS|OFF|usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc"
-  "buildroot-shared|shared|buildroot|BR2_SHARED_LIBS|ON|usr/lib/libkavo_string.so"
-  "buildroot-both|shared|buildroot|BR2_SHARED_STATIC_LIBS|ON|usr/lib/libkavo_string.so usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc"
-  "openembedded|shared|openembedded|||usr/lib/libkavo_string.so usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc"
+  "buildroot-static|static|buildroot|BR2_STATIC_LIBS|OFF|$release usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc"
+  "buildroot-shared|shared|buildroot|BR2_SHARED_LIBS|ON|$release usr/lib/libkavo_string.so"
+  "buildroot-both|shared|buildroot|BR2_SHARED_STATIC_LIBS|ON|$release usr/lib/libkavo_string.so usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc"
+  "openembedded|shared|openembedded|||$noconfig usr/lib/libkavo_string.so"
   # Static only with our stand-ins, which become archives too.
-  "standin-static|libc|standin||OFF|usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc
+  "standin-static|libc|standin||OFF|$release usr/lib/libkavo_string.a usr/lib/pkgconfig/kavo_string-static.pc
     usr/lib/libzodade.a usr/lib/libkavo_log.a usr/include/zodade.h usr/include/kavo_log.h
     usr/lib/pkgconfig/zodade.pc usr/lib/pkgconfig/kavo_log.pc
     usr/share/man/man3/zodade.3.gz usr/share/man/man3/kavo_log.3.gz"
@@ -177,13 +210,13 @@ for configuration in "${configurations[@]}"; do
                  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_SBINDIR=sbin
                  -DCMAKE_INSTALL_LIBEXECDIR=libexec -DCMAKE_INSTALL_SYSCONFDIR=/etc
                  -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include
-                 -DCMAKE_INSTALL_DATAROOTDIR=share -DCMAKE_BUILD_TYPE=Release
+                 -DCMAKE_INSTALL_DATAROOTDIR=share
                  -DCMAKE_NO_SYSTEM_FROM_IMPORTED=1 -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON
                  -DFETCHCONTENT_FULLY_DISCONNECTED=ON)
       toolchain_for=oe_toolchain ;;
   esac
   # shellcheck disable=SC2206
-  configure+=($options)
+  configure+=($(tr '\n' ' ' <<<"$options"))
   echo "  ${configure[*]}" | sed "s|$work|<work>|g; s|$source_dir|<source>|g"
   export PKG_CONFIG_LIBDIR=$platform_root/usr/lib/pkgconfig:$platform_root/usr/share/pkgconfig
   export PKG_CONFIG_SYSROOT_DIR=$platform_root
@@ -198,6 +231,13 @@ for configuration in "${configurations[@]}"; do
     fail "$name: libzodade not taken from the sysroot"
   # Neither tests nor GoogleTest: BUILD_TESTING=OFF.
   [ -e "$build/tests" ] || [ -e "$build/googletest" ] && fail "$name builds the tests"
+  if [ "$style" = openembedded ]; then
+    # The image's optimisation level is the library's: the last -O of its
+    # compile line is -Os, and no other level comes after the flags.
+    levels=$(grep -F -B3 -- "\"file\": \"$source_dir/src/zure_string/zure_string.cpp\"" \
+               "$build/compile_commands.json" | grep '"command"' | grep -o ' -O[^ ]*' | tr -d ' ' | tr '\n' ' ')
+    [ "$levels" = "-Os " ] || fail "$name: the library is compiled with '$levels', not the image's -Os alone"
+  fi
 
   # The exact file list.
   expected=$(tr ' ' '\n' <<<"$common $extra" | sed '/^$/d' | sort -u)
@@ -277,27 +317,111 @@ for configuration in "${configurations[@]}"; do
     fail "$name: pkg-config C++ consumer"
 done
 
-echo "--- configure errors"
-# A sysroot without libkavo_log, and without any .pc file.
-lacking=$work/lacking-root
-cp -a "$work/platform-shared" "$lacking"
-rm -f "$lacking"/usr/lib/libkavo_log.so "$lacking"/usr/lib/pkgconfig/*.pc
-message=$(PKG_CONFIG_LIBDIR=$lacking/usr/lib/pkgconfig PKG_CONFIG_SYSROOT_DIR=$lacking \
-            cmake -S "$source_dir" -B "$work/build-lacking" -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$lacking")" \
-                  -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKAVO_PLATFORM=system 2>&1) &&
-  fail "configure succeeded without libkavo_log"
-message=$(sed "s|$work|<work>|g" <<<"$message")
-message=$(sed -n '/CMake Error/,/^-- Configuring incomplete/p' <<<"$message")
-sed 's/^/  | /' <<<"$message"
-grep -q "libkavo_log: no libkavo_log.so or libkavo_log.a" <<<"$message" ||
-  fail "the configure error does not name libkavo_log"
-grep -q "libzodade" <<<"$message" && fail "the configure error names libzodade, which is there"
-grep -q "under the roots <work>/lacking-root" <<<"$(tr -s ' \n' ' ' <<<"$message")" ||
-  fail "the configure error does not say where it looked"
-message=$(cmake -S "$source_dir" -B "$work/build-unknown" -DBUILD_TESTING=OFF -DKAVO_PLATFORM=device 2>&1) &&
-  fail "configure succeeded with KAVO_PLATFORM=device"
-grep -q "one of: standin .*, system " <<<"$(tr -s ' \n' ' ' <<<"$message")" ||
-  fail "an unknown KAVO_PLATFORM does not list the choices: $message"
+echo "--- configure cases"
+# Sysroots beside the shared platform's: without libkavo_log and any .pc
+# file; without the .pc files alone; with the platform's libraries and .pc
+# files in the multiarch folder, as Debian-style roots keep them.
+lacking=$work/lacking-root nopc=$work/nopc-root multiarch=$work/multiarch-root
+for root in "$lacking" "$nopc" "$multiarch"; do cp -a "$work/platform-shared" "$root"; done
+rm -f "$lacking"/usr/lib/libkavo_log.so "$lacking"/usr/lib/pkgconfig/*.pc "$nopc"/usr/lib/pkgconfig/*.pc
+mkdir -p "$multiarch/usr/lib/$triple/pkgconfig"
+for name in zodade kavo_log; do
+  mv "$multiarch/usr/lib/lib$name.so" "$multiarch/usr/lib/$triple/"
+  sed "s|^libdir=.*|libdir=\${prefix}/lib/$triple|" "$multiarch/usr/lib/pkgconfig/$name.pc" \
+    >"$multiarch/usr/lib/$triple/pkgconfig/$name.pc"
+  rm "$multiarch/usr/lib/pkgconfig/$name.pc"
+done
+# A tree whose newest changelog entry is not a release's "X.Y.Z-N".
+candidate=$work/candidate-tree
+mkdir -p "$candidate"
+tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$candidate" -xf -
+sed -i '1s/^kavo-string ([^)]*)/kavo-string (1.4.0~rc1-1)/' "$candidate/debian/changelog"
+
+# Each case configures the tree (source or candidate) for a sysroot: none
+# (the machine's own), or one of the above with a toolchain: Buildroot's,
+# with PKG_CONFIG_LIBDIR set as Buildroot sets it, or the project's armhf
+# file with CMAKE_SYSROOT alone. Its expectations, joined by '&':
+#   error: TEXT      configure stops, TEXT in its message
+#   no error: TEXT   ... and TEXT is not
+#   says: TEXT       configure's output holds TEXT
+#   pc: LINE         the library's .pc file holds LINE
+# <work> stands for the work folder; runs of blanks count as one.
+# name|tree|sysroot|toolchain|expectations|options
+configure_cases=(
+  "a missing platform library|source|lacking|buildroot|error: libkavo_log: no libkavo_log.so or libkavo_log.a&no error: libzodade&error: under the roots <work>/lacking-root|-DKAVO_PLATFORM=system"
+  "a platform without .pc files|source|nopc|buildroot|pc: Requires.private:&pc: Libs.private: -lzodade -lkavo_log|-DKAVO_PLATFORM=system"
+  "multiarch .pc files, CMAKE_SYSROOT alone|source|multiarch|project|says: Platform libzodade: <work>/multiarch-root/usr/lib/$triple/libzodade.so&pc: Requires.private: zodade kavo_log&pc: Libs.private:|-DKAVO_PLATFORM=system"
+  "an unknown platform|source|||error: one of: standin (build our stand-ins for libzodade and libkavo_log), system (use the platform's own)|-DKAVO_PLATFORM=device"
+  "a near miss of system|source|||error: KAVO_PLATFORM is 'systems'; it must be one of: standin|-DKAVO_PLATFORM=systems"
+  "a release candidate's changelog entry|candidate|||error: debian/changelog: the newest entry names no version 'kavo-string (X.Y.Z-N)': kavo-string (1.4.0~rc1-1)|"
+)
+case_number=0
+for configure_case in "${configure_cases[@]}"; do
+  IFS='|' read -r name tree sysroot toolchain expectations options <<<"$configure_case"
+  case_number=$((case_number + 1))
+  build=$work/build-case-$case_number
+  tree_dir=$source_dir
+  [ "$tree" = candidate ] && tree_dir=$candidate
+  command=(cmake -S "$tree_dir" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+           -DKAVO_BUILD_EXAMPLES=OFF)
+  environment=(-u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR)
+  root=
+  [ -n "$sysroot" ] && root=$work/$sysroot-root
+  case $toolchain in
+    buildroot) command+=(-DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$root")")
+               environment=(PKG_CONFIG_LIBDIR="$root/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root") ;;
+    project) command+=(-DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$triple.cmake" -DCMAKE_SYSROOT="$root") ;;
+  esac
+  # shellcheck disable=SC2206
+  command+=($options)
+  status=0
+  output=$(env "${environment[@]}" "${command[@]}" 2>&1) || status=$?
+  # The error alone, from CMake's first line on it.
+  error=$(sed -n "s|$work|<work>|g; /CMake Error/,\$p" <<<"$output" | tr -s ' \n' ' ')
+  output=$(sed "s|$work|<work>|g" <<<"$output" | tr -s ' \n' ' ')
+  pc=$build/pkgconfig/kavo_string.pc.in
+  IFS='&' read -r -a wanted <<<"$expectations"
+  for expectation in "${wanted[@]}"; do
+    text=${expectation#*: }
+    case $expectation in
+      error:*)
+        [ $status -ne 0 ] || { fail "$name: configure succeeded"; break; }
+        grep -qF -- "$text" <<<"$error" || fail "$name: the error does not say '$text': $error" ;;
+      "no error:"*)
+        grep -qF -- "$text" <<<"$error" && fail "$name: the error says '$text': $error" ;;
+      says:*|pc:*)
+        [ $status -eq 0 ] || { fail "$name: configure failed: $(tail -c 600 <<<"$output")"; break; }
+        if [ "${expectation%%:*}" = says ]; then
+          grep -qF -- "$text" <<<"$output" || fail "$name: configure does not say '$text'"
+        else
+          sed 's/[[:space:]]*$//' "$pc" | grep -qxF -- "$text" ||
+            fail "$name: kavo_string.pc lacks '$text': $(grep -E '^(Requires|Libs)' "$pc" | tr '\n' '|')"
+        fi ;;
+    esac
+  done
+done
+
+# A new changelog entry is a new version: the next build configures again
+# and takes it.
+version_tree=$work/version-tree
+mkdir -p "$version_tree/debian" "$version_tree/cmake"
+cp "$source_dir/cmake/KavoVersion.cmake" "$version_tree/cmake/"
+cp "$source_dir/debian/changelog" "$version_tree/debian/"
+printf '%s\n' 'cmake_minimum_required(VERSION 3.21)' 'include(cmake/KavoVersion.cmake)' \
+  'project(version_tree VERSION ${KAVO_VERSION} LANGUAGES NONE)' \
+  'file(WRITE ${PROJECT_BINARY_DIR}/version ${PROJECT_VERSION})' >"$version_tree/CMakeLists.txt"
+if run "$work/version-tree.log" cmake -S "$version_tree" -B "$work/build-version" -G Ninja &&
+   run "$work/version-tree.log" cmake --build "$work/build-version"; then
+  { printf 'kavo-string (9.8.7-1) unstable; urgency=medium\n\n  * A release.\n\n'
+    printf ' -- Kavo systems team <kavo-string@kavo-systems.com>  Mon, 14 Dec 2026 06:00:00 +0000\n\n'
+    cat "$source_dir/debian/changelog"; } >"$version_tree/debian/changelog"
+  run "$work/version-tree.log" cmake --build "$work/build-version" ||
+    fail "the build after a new changelog entry"
+  [ "$(cat "$work/build-version/version")" = 9.8.7 ] ||
+    fail "a new changelog entry did not make the build configure again with its version"
+else
+  fail "a project reading its version from debian/changelog"
+fi
 
 [ $failures -eq 0 ] && echo "device builds ok"
 exit $((failures > 0))

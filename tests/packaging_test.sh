@@ -11,7 +11,9 @@
 #    names, contents, relations, stripped objects whose debug information
 #    is in the -dbgsym packages, the libc6 dependency, the version
 #    CHANGELOG.md names, lintian on the .changes (the source
-#    package with the binaries on the machine's own architecture);
+#    package with the binaries on the machine's own architecture); from
+#    the source package, with DEB_BUILD_OPTIONS=noopt, the library
+#    configured to compile at -O0 alone;
 #  - a simulated device whose platform has the real libzodade and
 #    libkavo-log: libkavo-string installs beside them and overwrites
 #    nothing, and a stand-in takes a real package's place only by removing
@@ -311,6 +313,18 @@ for package in libkavo-string libzodade-standin libkavo-log-standin; do
 done
 
 if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
+  echo "--- DEB_BUILD_OPTIONS=noopt"
+  # The flags are dpkg-buildflags' alone: configured from the source package
+  # as dh configures it, the library is compiled at -O0 and at no other level.
+  dpkg-source -x "$build_dir/packages/"*.dsc "$work/noopt" >/dev/null
+  (cd "$work/noopt" && DEB_BUILD_OPTIONS="noopt nocheck" DEB_BUILD_PROFILES=nocheck \
+     debian/rules override_dh_auto_configure >"$work/noopt.log" 2>&1) ||
+    { tail -n 20 "$work/noopt.log"; fail "dh_auto_configure with noopt"; }
+  levels=$(grep -F -B3 -- "\"file\": \"$work/noopt/src/zure_string/zure_string.cpp\"" \
+             "$work/noopt/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/compile_commands.json" |
+           grep '"command"' | grep -o ' -O[^ ]*' | sort -u | tr -d ' \n')
+  [ "$levels" = -O0 ] || fail "with noopt the library is compiled with '$levels'"
+
   echo "--- the README's install line, simulated by apt"
   # All six at once: apt resolves the library's platform dependencies to
   # the stand-ins beside it.
