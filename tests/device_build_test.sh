@@ -20,6 +20,8 @@
 #    CXXFLAGS and LDFLAGS with an image's -Os) with EXTRA_OECMAKE and the
 #    default PACKAGECONFIG of contrib/openembedded's recipe: the library is
 #    compiled at -Os, with no -O of ours after it.
+#  - Every Buildroot package and OpenEmbedded recipe in contrib/ names the
+#    project's version.
 #  - Every staged tree: its exact file list, nothing the platform owns,
 #    GNU_HASH (the build system's LDFLAGS honoured), no run path into the
 #    build or the sysroot, no TEXTREL, objects not stripped, no path of this
@@ -102,6 +104,19 @@ pkg_config_for() {
   PKG_CONFIG_LIBDIR=$root/usr/lib/pkgconfig:$root/usr/share/pkgconfig PKG_CONFIG_SYSROOT_DIR=$root \
     pkg-config "$@"
 }
+
+echo "--- the device recipes' version"
+# Each package and recipe names the version debian/changelog gives the
+# project.
+version=$(sed -n '1s/^kavo-string (\([^)-]*\)-[^)]*).*/\1/p' "$source_dir/debian/changelog")
+for makefile in "$source_dir"/contrib/buildroot/package/*/*.mk; do
+  named=$(sed -n 's/^[A-Z_]*_VERSION = //p' "$makefile")
+  [ "$named" = "$version" ] || fail "$(basename "$makefile") is version '$named', the project $version"
+done
+for recipe in "$source_dir"/contrib/openembedded/recipes-*/*/*.bb; do
+  named=$(basename "$recipe" .bb)
+  [ "${named##*_}" = "$version" ] || fail "$(basename "$recipe") is not version $version"
+done
 
 echo "--- the platform's libraries, built on their own into the sysroot"
 # As the stand-in packages of contrib/ build them: one target, and the
