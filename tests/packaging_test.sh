@@ -27,7 +27,8 @@
 #  - every package ships the project's changelog beside its own;
 #  - with a toolchain file, the host's and the target's packages installed
 #    side by side into one multiarch dpkg root;
-#  - the README's recipes, run from its own text: installing with apt and
+#  - the recipes of the README and its pages in docs/, run from their own
+#    text: installing with apt and
 #    building and running its programs, through pkg-config (shared and
 #    static) and CMake, natively and cross, against the installed packages,
 #    a scratch dpkg root and unpacked packages; no program for the device
@@ -433,20 +434,22 @@ if [ -n "$toolchain" ]; then
 fi
 
 echo "--- the README's recipes, as written"
-# Each block of the README that follows a line "<!-- recipe: ARCHES -->" is
+# Each block of the README or of a page in docs/ that follows a line
+# "<!-- recipe: ARCHES -->" is
 # run by bash, in a folder of its own laid out as the README's reader has it:
 # the build folders under build/, cmake/, and the README's own programs and
 # CMake project in app/. The cross recipes are written for armhf; arm64 runs
 # them with its names. A recipe marked "installs" installs the packages into
 # this machine with apt: it runs only as root on a machine that has none of
 # them yet, and the packages are purged afterwards.
-readme=$source_dir/README.md
-# readme_block HEADER: the fenced block after the line HEADER.
+# The README and the topic pages it leads to, in docs/.
+pages=("$source_dir/README.md" "$source_dir"/docs/*.md)
+# readme_block HEADER: the fenced block after the line HEADER, on any page.
 readme_block() {
   awk -v header="$1" '$0 == header { found = 1; next }
                       found == 1 && /^```/ { found = 2; next }
                       found == 2 && /^```/ { exit }
-                      found == 2 { print }' "$readme"
+                      found == 2 { print }' "${pages[@]}"
 }
 for_arm64() {
   sed -e 's/arm-linux-gnueabihf/aarch64-linux-gnu/g' -e 's/armhf/arm64/g' \
@@ -523,8 +526,8 @@ while read -r header; do
     fi
     case $program in *-static) expect_static_link "$program" ;; esac
   done
-done < <(grep '^<!-- recipe: .* -->$' "$readme")
-[ $recipe_count -gt 0 ] || fail "the README has no recipe for $deb_arch"
+done < <(grep -h '^<!-- recipe: .* -->$' "${pages[@]}")
+[ $recipe_count -gt 0 ] || fail "the README and docs/ have no recipe for $deb_arch"
 purge_installed
 installed_here=()
 flock --unlock "$machine_lock"
