@@ -7,13 +7,27 @@
 # arm64. No test is built here: scripts/test.sh builds and runs the suites
 # in the same build folders.
 set -euo pipefail
+usage() {
+  echo "usage: scripts/build.sh"
+  echo "  the libraries, the example and the Debian packages for the host, armhf and arm64"
+}
+case $# in
+  0) ;;
+  1) case $1 in
+       --help|-h) usage; exit 0 ;;
+       *) usage >&2; exit 2 ;;
+     esac ;;
+  *) usage >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
 jobs=$(nproc)
 presets=(host armhf arm64)
 for preset in "${presets[@]}"; do
-  # Said every time: the cache keeps what the last configure, perhaps
-  # scripts/test.sh's, chose.
+  # Each build's ninja lines look alike: the header tells them apart.
+  echo "--- build: $preset (cmake --preset $preset)"
+  # The tests are said every time: the cache keeps what the last configure,
+  # perhaps scripts/test.sh's, chose.
   cmake --preset "$preset" -DKAVO_BUILD_TESTS=OFF >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done

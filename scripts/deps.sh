@@ -1,28 +1,39 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages a job needs and the machine lacks.
-# usage: scripts/deps.sh build|test ...
+# usage: scripts/deps.sh build|test|quick ...
 #        scripts/deps.sh --clang-version
+# Jobs: build, what scripts/build.sh needs; test, what scripts/test.sh adds
+# to it; quick, what scripts/test.sh --quick needs, on its own.
 # As root it runs apt-get, showing apt's progress; otherwise it names the
 # packages and fails.
 # --clang-version prints the major version of the clang the test job uses
 # on this release (the sanitizers, libFuzzer and clang-tidy): the release's
 # own default, which the unversioned `clang` and `clang-tidy` packages
 # point to; elsewhere the newest clang-N that apt offers.
+# The release is read from KAVO_OS_RELEASE, /etc/os-release unless set.
 set -euo pipefail
 
+codename() {
+  (. "${KAVO_OS_RELEASE:-/etc/os-release}" 2>/dev/null && echo "${VERSION_CODENAME:-}")
+}
+
+# The highest N of the clang-N packages apt knows: in numeric order, where
+# 19 comes after 9.
+newest_clang() {
+  apt-cache pkgnames clang- 2>/dev/null | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1
+}
+
 clang_version() {
-  local codename
-  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
-  case $codename in
+  case $(codename) in
     bookworm) echo 14; return ;;
     trixie)   echo 19; return ;;
   esac
   local newest
-  newest=$(apt-cache pkgnames clang- 2>/dev/null | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
+  newest=$(newest_clang)
   if [ -z "$newest" ] && [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq >&2
-    newest=$(apt-cache pkgnames clang- | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1)
+    newest=$(newest_clang)
   fi
   [ -n "$newest" ] || { echo "deps.sh: apt offers no clang-N" >&2; return 1; }
   echo "$newest"
@@ -34,23 +45,36 @@ if [ "${1:-}" = --clang-version ]; then
 fi
 
 host_arch=$(dpkg --print-architecture)
+# The host's build and the armhf and arm64 cross builds, their programs run
+# under qemu-user. Ninja is the presets' generator.
+toolchain=(cmake ninja-build g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
+           gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user)
+# The test programs: GoogleTest installed for the host and as sources for a
+# cross build (/usr/src/googletest), the locales package's de_DE source for
+# the test locales; python3 for scripts/junit_failures.py, which shows a
+# failing stage's tests.
+test_programs=(googletest libgtest-dev locales python3)
 packages=()
 for job in "$@"; do
   case $job in
     build)
-      # Ninja is the presets' generator; make builds without them.
-      packages+=(cmake ninja-build make g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
-                 gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user
+      # make builds without the presets.
+      packages+=("${toolchain[@]}" make
                  # The Debian packages: dpkg-buildpackage and debhelper, and
                  # for the cross builds the target's C library, whose symbols
                  # files give the packages' libc6 dependency.
                  dpkg-dev build-essential debhelper libc6-dev:armhf libc6-dev:arm64) ;;
+    quick)
+      # Only what the loop builds and runs; no foreign architecture either
+      # (whose package lists apt would fetch too): the cross compilers bring
+      # the targets' C libraries.
+      packages+=("${toolchain[@]}" "${test_programs[@]}") ;;
     test)
       clang=$(clang_version)
-      packages+=(googletest libgtest-dev qemu-user locales binutils
+      packages+=("${test_programs[@]}" qemu-user binutils
                  "clang-$clang" "libclang-rt-$clang-dev" "clang-tidy-$clang"
                  valgrind cppcheck libbenchmark-dev
-                 "libglib2.0-dev:$host_arch" pkg-config man-db groff-base python3
+                 "libglib2.0-dev:$host_arch" pkg-config man-db groff-base
                  lintian abigail-tools
                  # The device builds: Buildroot's make evaluating the
                  # package's .mk file.
@@ -66,11 +90,12 @@ for job in "$@"; do
                  g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu)
       # Where that clang is the release's default, the unversioned names
       # too: the clang presets run by hand use them.
-      codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
-      case $codename in bookworm|trixie) packages+=(clang clang-tidy) ;; esac ;;
+      case $(codename) in bookworm|trixie) packages+=(clang clang-tidy) ;; esac ;;
     *) echo "deps.sh: unknown job '$job'" >&2; exit 2 ;;
   esac
 done
+# Jobs share packages: each is looked up and named once.
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk 'NF && !seen[$0]++')
 
 # The foreign architectures the missing packages are for (name:arch).
 foreign_architectures() {
@@ -80,11 +105,15 @@ foreign_architectures() {
 # installed NAME[:ARCH]: whether the package is installed for ARCH, or for
 # this machine's architecture (or as Architecture: all) when none is named.
 # dpkg-query prints one line per architecture a package is installed for.
+# Only a configured package counts: one left unpacked or half-configured by
+# an interrupted run is missing. One on hold is there, and apt-get -y
+# refuses to change a held package.
 installed() {
   local name=${1%%:*} wanted=$host_arch
   [ "$name" = "$1" ] || wanted=${1#*:}
   dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
-    awk -v wanted="$wanted" '($1 == wanted || $1 == "all") && $2 " " $3 " " $4 == "install ok installed" { found = 1 }
+    awk -v wanted="$wanted" '($1 == wanted || $1 == "all") && ($2 == "install" || $2 == "hold") &&
+                             $3 == "ok" && $4 == "installed" { found = 1 }
                              END { exit !found }'
 }
 

@@ -82,17 +82,32 @@
 # natively, beside the other lane.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  echo "usage: scripts/test.sh [--quick]"
+  echo "  every check, or with --quick the host's test programs and the engine"
+  echo "  tests on armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)"
+}
 quick=0
-case ${1:-} in
-  --quick) quick=1 ;;
-  "") ;;
-  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+case $# in
+  0) ;;
+  1) case $1 in
+       --quick) quick=1 ;;
+       --help|-h) usage; exit 0 ;;
+       *) usage >&2; exit 2 ;;
+     esac ;;
+  *) usage >&2; exit 2 ;;
 esac
-scripts/deps.sh build test || exit 1
-# The clang that deps.sh installed for this release, for the clang presets
-# and the scripts that call clang or clang-tidy.
-clang_version=$(scripts/deps.sh --clang-version) || exit 1
-export KAVO_CLANG_SUFFIX=-$clang_version
+if [ $quick -eq 1 ]; then
+  # What the quick loop builds and runs, and no more: the whole command's
+  # packages are many times the download and the disk.
+  scripts/deps.sh quick || exit 1
+else
+  scripts/deps.sh build test || exit 1
+  # The clang that deps.sh installed for this release, for the clang presets
+  # and the scripts that call clang or clang-tidy.
+  clang_version=$(scripts/deps.sh --clang-version) || exit 1
+  export KAVO_CLANG_SUFFIX=-$clang_version
+fi
 jobs=$(nproc)
 logs=build/test-logs
 rm -rf "$logs"
