@@ -27,16 +27,66 @@ install(EXPORT kavo_stringTargets
   NAMESPACE kavo_string::
   DESTINATION ${KAVO_CMAKE_DIR}
   COMPONENT development)
+# The installed package's config is kept out of the build folder's top,
+# which is a package of its own (below).
+set(KAVO_CONFIG_BUILD_FOLDER OFF)
 configure_package_config_file(cmake/kavo_stringConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
+  ${PROJECT_BINARY_DIR}/install-config/kavo_stringConfig.cmake
   INSTALL_DESTINATION ${KAVO_CMAKE_DIR}
   PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
+install(FILES ${PROJECT_BINARY_DIR}/install-config/kavo_stringConfig.cmake
               ${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
   DESTINATION ${KAVO_CMAKE_DIR}
   COMPONENT development)
+
+# The build folder as a package (-Dkavo_string_DIR=<build folder>): the same
+# targets, exported from where they were built, and the same config. Its
+# libkavo_string was linked with particular platform libraries, which the
+# config takes from kavo_stringPlatformTargets.cmake instead of searching:
+# our stand-ins, exported from this folder too (the archive's link
+# interface names them, so the export needs them as targets), or the
+# platform's own that KAVO_PLATFORM=system found, by their files. Nothing
+# of this is installed.
+export(EXPORT kavo_stringTargets
+  NAMESPACE kavo_string::
+  FILE ${PROJECT_BINARY_DIR}/kavo_stringTargets.cmake)
+set(kavo_platform_targets ${PROJECT_BINARY_DIR}/kavo_stringPlatformTargets.cmake)
+if(KAVO_PLATFORM STREQUAL "standin")
+  export(TARGETS zodade kavo_log NAMESPACE kavo_string:: FILE ${kavo_platform_targets})
+else()
+  # Each target is defined once, as in an export: a consumer may find the
+  # package twice.
+  set(kavo_platform_text "# The platform's own libraries, which this build linked.\n")
+  foreach(name zodade kavo_log)
+    get_target_property(kavo_platform_type ${name} TYPE)
+    string(REGEX REPLACE "_LIBRARY$" "" kavo_platform_kind ${kavo_platform_type})
+    get_target_property(kavo_platform_location ${name} IMPORTED_LOCATION)
+    get_target_property(kavo_platform_includes ${name} INTERFACE_INCLUDE_DIRECTORIES)
+    string(APPEND kavo_platform_text
+      "if(NOT TARGET kavo_string::${name})\n"
+      "  add_library(kavo_string::${name} ${kavo_platform_kind} IMPORTED)\n"
+      "  set_target_properties(kavo_string::${name} PROPERTIES\n"
+      "    IMPORTED_LOCATION \"${kavo_platform_location}\"\n"
+      "    INTERFACE_INCLUDE_DIRECTORIES \"${kavo_platform_includes}\")\n"
+      "endif()\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${kavo_platform_targets} CONTENT "${kavo_platform_text}" @ONLY)
+endif()
+# The config's own search is not reached from here; its places are the
+# folder's libraries and the public headers all the same.
+function(kavo_build_folder_config)
+  set(KAVO_CONFIG_BUILD_FOLDER ON)
+  set(CMAKE_INSTALL_LIBDIR ${PROJECT_BINARY_DIR}/lib)
+  set(CMAKE_INSTALL_INCLUDEDIR ${PROJECT_SOURCE_DIR}/src/include)
+  configure_package_config_file(cmake/kavo_stringConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
+    INSTALL_DESTINATION ${PROJECT_BINARY_DIR}
+    INSTALL_PREFIX ${PROJECT_BINARY_DIR}
+    PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
+endfunction()
+kavo_build_folder_config()
 
 # pkg-config files. Callers use only libkavo_string's own functions: the
 # platform libraries are needed for static links alone, unless the archive

@@ -20,6 +20,11 @@
 #    it;
 #  - the CMake package with the platform's libraries in another place, and
 #    without them;
+#  - the build folder as a CMake package (-Dkavo_string_DIR=BUILD_DIR),
+#    before anything is installed: C and C++ programs on the shared and the
+#    static target, with the stand-ins built beside the library, and, on
+#    the host, a build with KAVO_PLATFORM=system whose package leads to the
+#    platform's own libraries;
 #  - libkavo_string.a linked into a C program by the C compiler;
 #  - man -w finds a page for every function name, zure_string and the
 #    stand-ins, from the -dev packages;
@@ -146,6 +151,64 @@ missing=$(cmake -S "$source_dir/tests/consumer" -B "$work/missing-consumer" "${c
   fail "find_package succeeded without the platform's libraries"
 grep -q "kavo_string needs libzodade (libzodade-dev or libzodade-standin-dev)" <<<"$missing" ||
   fail "find_package without libzodade does not name it: $missing"
+
+echo "--- find_package(kavo_string) from a build folder"
+# build_folder_consumers ID FOLDER [PLATFORM_DIR]: the C and C++ consumers
+# on the shared and the static target of FOLDER's package, built and run;
+# the static C program needs neither libkavo_string.so nor a C++ runtime.
+# The package's targets give each program its run path into the folders of
+# the libraries it links, so none needs LD_LIBRARY_PATH, but for the
+# platform libraries that libkavo_string.so itself needs: it looks beside
+# itself, where a build folder's stand-ins are, and the loader looks in
+# its own places, for which PLATFORM_DIR stands. With PLATFORM_DIR, every
+# program must load the libraries of the platform's other root above, which
+# announce themselves.
+build_folder_consumers() {
+  local id=$1 folder=$2 platform_dir=${3:-} kind static consumer program library_path output
+  for kind in shared:OFF static:ON; do
+    static=${kind#*:} kind=${kind%%:*}
+    consumer=$work/$id-$kind
+    if ! { cmake -S "$source_dir/tests/consumer" -B "$consumer" "${cmake_cross[@]}" \
+             -Dkavo_string_DIR="$folder" -DCONSUMER_CXX=ON -DCONSUMER_STATIC=$static &&
+           cmake --build "$consumer"; } >"$consumer.log" 2>&1; then
+      tail -n 20 "$consumer.log"
+      fail "$kind consumers on the package of $folder"
+      continue
+    fi
+    [ $kind = shared ] || expect_static_link "$consumer/consumer"
+    library_path=
+    [ $kind = static ] || library_path=$platform_dir
+    for program in consumer consumer++; do
+      if ! output=$(LD_LIBRARY_PATH=$library_path "${run[@]}" "$consumer/$program" 2>&1); then
+        fail "$kind $program on the package of $folder: $output"
+      elif [ -n "$platform_dir" ] && ! { grep -q "platform zodade loaded" <<<"$output" &&
+                                         grep -q "platform kavo_log loaded" <<<"$output"; }; then
+        fail "$kind $program on the package of $folder did not load the platform's libraries"
+      fi
+    done
+  done
+}
+# The folder under test, with the stand-ins built in it.
+build_folder_consumers build-folder "$build_dir"
+if [ -z "$toolchain" ]; then
+  # A build on the platform's own libraries, those of the other root above,
+  # named to it directly. The build type does not matter here; Debug builds
+  # fastest.
+  system_build=$work/system-build
+  system_libdir=$platform/usr/lib/$multiarch
+  if cmake -S "$source_dir" -B "$system_build" -DCMAKE_BUILD_TYPE=Debug -DKAVO_PLATFORM=system \
+        -DKAVO_BUILD_TESTS=OFF -DKAVO_BUILD_EXAMPLES=OFF \
+        -DKAVO_ZODADE_LIBRARY="$system_libdir/libzodade.so" \
+        -DKAVO_ZODADE_INCLUDE_DIR="$platform/usr/include" \
+        -DKAVO_KAVO_LOG_LIBRARY="$system_libdir/libkavo_log.so" \
+        -DKAVO_KAVO_LOG_INCLUDE_DIR="$platform/usr/include" >"$system_build.log" 2>&1 &&
+     cmake --build "$system_build" -j2 --target kavo_string kavo_string_static >>"$system_build.log" 2>&1; then
+    build_folder_consumers system-build "$system_build" "$system_libdir"
+  else
+    tail -n 20 "$system_build.log"
+    fail "a build with KAVO_PLATFORM=system"
+  fi
+fi
 
 echo "--- libkavo_string.a, linked by the C compiler"
 # No C++ runtime, and libkavo_string.so is not needed; the platform
