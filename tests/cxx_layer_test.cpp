@@ -7,6 +7,8 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -54,8 +56,9 @@ static_assert(kCounts<const char *> && kCounts<const std::string &> && kCounts<c
 static_assert(kSplits<const char *> && kSplits<const std::string &> && kSplits<const char (&)[3]> &&
               kSplits<std::nullptr_t>);
 
-// A delimiter is a C string or exactly a char: an integer, NULL among them,
-// names no byte and resolves to nothing.
+// A delimiter is a C string or exactly a char. An integer, NULL among them,
+// names no byte: it resolves to an overload whose body refuses it at compile
+// time, which cxx_misuse/integer_delimiter.cpp holds to its message.
 template <typename Delim, typename = void>
 constexpr bool kCountsBy = false;
 template <typename Delim>
@@ -67,10 +70,8 @@ constexpr bool kSplitsBy = false;
 template <typename Delim>
 constexpr bool kSplitsBy<Delim, std::void_t<decltype(kavo::split("a", std::declval<Delim>()))>> = true;
 
-static_assert(kCountsBy<char> && kCountsBy<const char &> && !kCountsBy<int> && !kCountsBy<long> &&
-              !kCountsBy<signed char> && !kCountsBy<unsigned char>);
-static_assert(kSplitsBy<char> && kSplitsBy<const char &> && !kSplitsBy<int> && !kSplitsBy<long> &&
-              !kSplitsBy<signed char> && !kSplitsBy<unsigned char>);
+static_assert(kCountsBy<char> && kCountsBy<const char &>);
+static_assert(kSplitsBy<char> && kSplitsBy<const char &>);
 
 static_assert(!std::is_copy_constructible_v<kavo::Fields> && !std::is_copy_assignable_v<kavo::Fields>);
 static_assert(std::is_nothrow_move_constructible_v<kavo::Fields> &&
@@ -449,6 +450,51 @@ TEST(Fields, SortedThroughTheTable)
         expect_fields(fields, c.sorted, c.str);
     }
 }
+
+#ifdef KAVO_ASSERTIONS
+// Built with the checks: front, back and operator[] out of their
+// preconditions end the program as the standard library's checks do, with
+// one line naming the call, where they would otherwise read past the table
+// (or through the null table of a failed split). Every read within them is
+// left alone, as the other tests, built with the checks here too, show.
+TEST(Fields, CheckedAccessorsAbortWithTheCall)
+{
+    enum class Read { kFront, kBack, kIndex };
+    const char *const failed = nullptr;
+    const struct {
+        const char *str;  // split by ';'; null for a failed split
+        Read read;
+        std::size_t index;
+        const char *message;  // POSIX extended regular expression
+    } cases[] = {
+        {failed, Read::kFront, 0, "kavo::Fields::front\\(\\): the result is empty\n"},
+        {";;", Read::kFront, 0, "kavo::Fields::front\\(\\): the result is empty\n"},
+        {failed, Read::kBack, 0, "kavo::Fields::back\\(\\): the result is empty\n"},
+        {";;", Read::kBack, 0, "kavo::Fields::back\\(\\): the result is empty\n"},
+        {failed, Read::kIndex, 0, "kavo::Fields::operator\\[\\]\\(0\\): the result has 0 fields\n"},
+        {";;", Read::kIndex, 0, "kavo::Fields::operator\\[\\]\\(0\\): the result has 0 fields\n"},
+        {"a;b;c", Read::kIndex, 3, "kavo::Fields::operator\\[\\]\\(3\\): the result has 3 fields\n"},
+        {"a;b;c", Read::kIndex, SIZE_MAX,
+         "kavo::Fields::operator\\[\\]\\([0-9]{10,}\\): the result has 3 fields\n"},
+    };
+    for (const auto &c : cases) {
+        const kavo::Fields fields = kavo::split(c.str, ";");
+        const auto read = [&] {
+            switch (c.read) {
+            case Read::kFront:
+                return fields.front();
+            case Read::kBack:
+                return fields.back();
+            case Read::kIndex:
+                break;
+            }
+            return fields[c.index];
+        };
+        EXPECT_EXIT(static_cast<void>(read()), testing::KilledBySignal(SIGABRT), c.message)
+            << "split of " << (c.str ? c.str : "(null)");
+    }
+}
+#endif
 
 // ---- Copy ----
 

@@ -28,6 +28,8 @@
 // NUL byte. A null pointer gets the C function's answer, whatever the other
 // argument is. The delimiter of field_count and split may also be a char:
 // the one byte it names ('\0' names none, as no byte of a C string is NUL).
+// An integer, NULL or 0 among them, is refused at compile time, with a
+// message that says to write a char or a string.
 //
 // Views. The predicates also take std::string_view and answer on the view's
 // own bytes, copying nothing: exactly what the C function answers for the
@@ -68,6 +70,13 @@
 // lifetimebound, so that clang warns where one outlives the Fields in a way
 // one statement shows, such as a field of a local Fields returned.
 //
+// Checks. Built with the checks of the standard library (_GLIBCXX_ASSERTIONS,
+// or a libc++ hardening mode other than none), or with KAVO_ASSERTIONS
+// defined, Fields::front, back and operator[] check their preconditions as
+// std::vector's do there, and a failed one prints a line naming the call on
+// stderr and aborts. KAVO_ASSERTIONS=0 leaves them out in every build.
+// Without the checks those accessors read the table as they are asked to.
+//
 // Needs C++17 (std::string_view, std::optional, inline variables); C and
 // older C++ use zure_string.h.
 #ifndef ZURE_STRING_HPP
@@ -92,6 +101,37 @@
 #include <utility>
 
 #include "zure_string.h"
+
+// Whether the accessors check their preconditions; read after the standard
+// headers, as libc++ defines its mode in its own configuration header.
+#if defined(KAVO_ASSERTIONS)
+// 0 turns them off; 1, or defined as nothing (1 - - 1), on.
+#if (1 - KAVO_ASSERTIONS - 1) != 0
+#define KAVO_DETAIL_CHECKED 1
+#endif
+#elif defined(_GLIBCXX_ASSERTIONS)
+#define KAVO_DETAIL_CHECKED 1
+#elif defined(_LIBCPP_HARDENING_MODE) && defined(_LIBCPP_HARDENING_MODE_NONE)
+// libc++ 18 and later: always defined, to none unless a mode is chosen.
+#if _LIBCPP_HARDENING_MODE != _LIBCPP_HARDENING_MODE_NONE
+#define KAVO_DETAIL_CHECKED 1
+#endif
+#elif (defined(_LIBCPP_ENABLE_ASSERTIONS) && _LIBCPP_ENABLE_ASSERTIONS) ||       \
+    (defined(_LIBCPP_ENABLE_HARDENED_MODE) && _LIBCPP_ENABLE_HARDENED_MODE) || \
+    (defined(_LIBCPP_ENABLE_SAFE_MODE) && _LIBCPP_ENABLE_SAFE_MODE) ||         \
+    (defined(_LIBCPP_ENABLE_DEBUG_MODE) && _LIBCPP_ENABLE_DEBUG_MODE)
+// libc++ 15 to 17, whose switches are defined to 0 or 1.
+#define KAVO_DETAIL_CHECKED 1
+#endif
+
+// A precondition of an accessor. Without the checks neither it nor the
+// failure is evaluated, so the accessor compiles to its read alone.
+#ifdef KAVO_DETAIL_CHECKED
+#include <cstdio>
+#define KAVO_DETAIL_EXPECT(holds, failed) ((holds) ? static_cast<void>(0) : (failed))
+#else
+#define KAVO_DETAIL_EXPECT(holds, failed) static_cast<void>(0)
+#endif
 
 // What a Fields hands out (a field, an iterator, the table, the Fields
 // itself) lives no longer than the Fields: clang's lifetimebound lets clang
@@ -157,6 +197,12 @@ using if_view_argument = std::enable_if_t<
 template <typename Delim>
 using if_char = std::enable_if_t<std::is_same_v<Delim, char>>;
 
+// Exactly an integer other than char: NULL, 0 and 59 are no delimiter, and
+// calls given one are refused with a message saying what to write.
+template <typename Delim>
+using if_integer =
+    std::enable_if_t<std::is_integral_v<Delim> && !std::is_same_v<Delim, char>>;
+
 // False, but only once the template it appears in is instantiated.
 template <typename...>
 constexpr bool always_false = false;
@@ -221,6 +267,24 @@ inline std::size_t line_ending_length(const char *str, std::size_t length) noexc
     // Two bytes are looked at only in strings longer than two.
     return length > 2 && last == '\n' && str[length - 2] == '\r' ? 2 : 1;
 }
+
+#ifdef KAVO_DETAIL_CHECKED
+// A failed check ends the program as the standard library's do: one line on
+// stderr naming the call, then abort, which needs no exceptions. Whether
+// the line was written changes nothing: the program ends either way.
+[[noreturn]] inline void fields_empty(const char *accessor) noexcept
+{
+    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the result is empty\n", accessor));
+    std::abort();
+}
+
+[[noreturn]] inline void field_out_of_range(std::size_t i, std::size_t size) noexcept
+{
+    static_cast<void>(std::fprintf(
+        stderr, "kavo::Fields::operator[](%zu): the result has %zu fields\n", i, size));
+    std::abort();
+}
+#endif
 
 }  // namespace detail
 
@@ -436,6 +500,17 @@ std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
     return std::nullopt;
 }
 
+template <typename Str, typename Delim, typename = detail::if_integer<Delim>, typename = void,
+          typename = void>
+std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
+{
+    static_assert(detail::always_false<Delim>,
+                  "kavo::field_count takes no integer as its delimiter, NULL and 0 among them: "
+                  "write a char, as in kavo::field_count(str, ';'), or a string, as in "
+                  "kavo::field_count(str, \";\")");
+    return std::nullopt;
+}
+
 // The fields of one split: owns the block of RIZ_TransString2Array and frees
 // it once, with free, when destroyed. Move-only. A Fields that owns no block
 // (a failed split, default-constructed, moved from, or released) is false
@@ -604,14 +679,20 @@ public:
     // Field i, for i < size().
     std::string_view operator[](std::size_t i) const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
+        KAVO_DETAIL_EXPECT(i < count_, detail::field_out_of_range(i, count_));
         return block_[i];
     }
     std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
 
     // The first and the last field, of a Fields that is not empty.
-    std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return block_[0]; }
+    std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("front()"));
+        return block_[0];
+    }
     std::string_view back() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
+        KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("back()"));
         return block_[count_ - 1];
     }
     std::string_view front() const && = delete;  // name the Fields first
@@ -696,9 +777,21 @@ Fields split(const Str &, const Delim &) noexcept
     return Fields();
 }
 
+template <typename Str, typename Delim, typename = detail::if_integer<Delim>, typename = void,
+          typename = void>
+Fields split(const Str &, const Delim &) noexcept
+{
+    static_assert(detail::always_false<Delim>,
+                  "kavo::split takes no integer as its delimiter, NULL and 0 among them: write a "
+                  "char, as in kavo::split(str, ';'), or a string, as in kavo::split(str, \";\")");
+    return Fields();
+}
+
 }  // namespace kavo
 
 #undef KAVO_DETAIL_LIFETIMEBOUND
+#undef KAVO_DETAIL_EXPECT
+#undef KAVO_DETAIL_CHECKED
 
 #endif  // C++17
 #endif  // ZURE_STRING_HPP
