@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -490,8 +491,10 @@ TEST(Fields, CheckedAccessorsAbortWithTheCall)
             }
             return fields[c.index];
         };
-        EXPECT_EXIT(static_cast<void>(read()), testing::KilledBySignal(SIGABRT), c.message)
-            << "split of " << (c.str ? c.str : "(null)");
+        // The field's size leaves as the exit status, so that the read is made.
+        EXPECT_EXIT(std::exit(static_cast<int>(read().size())), testing::KilledBySignal(SIGABRT),
+                    c.message)
+            << "split of " << (c.str ? c.str : "(null)") << ", for " << c.message;
     }
 }
 #endif
