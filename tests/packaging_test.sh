@@ -153,16 +153,24 @@ grep -q "kavo_string needs libzodade (libzodade-dev or libzodade-standin-dev)" <
   fail "find_package without libzodade does not name it: $missing"
 
 echo "--- find_package(kavo_string) from a build folder"
+# show_log FILE: a failed step's first CMake error and what follows it, or
+# else the end of its output.
+show_log() {
+  if grep -q '^CMake Error' "$1"; then
+    sed -n '/^CMake Error/,$p' "$1" | head -n 20
+  else
+    tail -n 20 "$1"
+  fi
+}
 # build_folder_consumers ID FOLDER [PLATFORM_DIR]: the C and C++ consumers
 # on the shared and the static target of FOLDER's package, built and run;
 # the static C program needs neither libkavo_string.so nor a C++ runtime.
-# The package's targets give each program its run path into the folders of
-# the libraries it links, so none needs LD_LIBRARY_PATH, but for the
-# platform libraries that libkavo_string.so itself needs: it looks beside
-# itself, where a build folder's stand-ins are, and the loader looks in
-# its own places, for which PLATFORM_DIR stands. With PLATFORM_DIR, every
-# program must load the libraries of the platform's other root above, which
-# announce themselves.
+# The programs run without LD_LIBRARY_PATH, on the run paths the package's
+# targets give them, but for what libkavo_string.so itself needs: it finds
+# a build folder's stand-ins beside itself, and the platform's own
+# libraries where the loader looks, which PLATFORM_DIR stands for. With
+# PLATFORM_DIR, every program must load the libraries of the platform's
+# other root above: they announce themselves.
 build_folder_consumers() {
   local id=$1 folder=$2 platform_dir=${3:-} kind static consumer program library_path output
   for kind in shared:OFF static:ON; do
@@ -171,7 +179,7 @@ build_folder_consumers() {
     if ! { cmake -S "$source_dir/tests/consumer" -B "$consumer" "${cmake_cross[@]}" \
              -Dkavo_string_DIR="$folder" -DCONSUMER_CXX=ON -DCONSUMER_STATIC=$static &&
            cmake --build "$consumer"; } >"$consumer.log" 2>&1; then
-      tail -n 20 "$consumer.log"
+      show_log "$consumer.log"
       fail "$kind consumers on the package of $folder"
       continue
     fi
@@ -205,7 +213,7 @@ if [ -z "$toolchain" ]; then
      cmake --build "$system_build" -j2 --target kavo_string kavo_string_static >>"$system_build.log" 2>&1; then
     build_folder_consumers system-build "$system_build" "$system_libdir"
   else
-    tail -n 20 "$system_build.log"
+    show_log "$system_build.log"
     fail "a build with KAVO_PLATFORM=system"
   fi
 fi
