@@ -2,8 +2,9 @@
 // The C++ layer (zure_string.hpp) against the C functions beneath it: the
 // same answers for every kind of argument, the std::string each editor
 // leaves, and who owns a split's block. Built twice, the second time with
-// -fno-exceptions -fno-rtti. A block that is lost or freed twice fails the
-// memory-checked and sanitized runs.
+// -fno-exceptions -fno-rtti and the accessors' checks (KAVO_ASSERTIONS). A
+// block that is lost or freed twice fails the memory-checked and sanitized
+// runs.
 #include <locale.h>
 
 #include <algorithm>
