@@ -15,6 +15,7 @@
 set -euo pipefail
 
 codename() {
+  # shellcheck source=/dev/null
   (. "${KAVO_OS_RELEASE:-/etc/os-release}" 2>/dev/null && echo "${VERSION_CODENAME:-}")
 }
 

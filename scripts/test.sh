@@ -98,8 +98,8 @@ case $# in
   *) usage >&2; exit 2 ;;
 esac
 if [ $quick -eq 1 ]; then
-  # What the quick loop builds and runs, and no more: the whole command's
-  # packages are many times the download and the disk.
+  # What the quick loop builds and runs, and no more: on a fresh machine a
+  # third of the download and the disk of the whole command's packages.
   scripts/deps.sh quick || exit 1
 else
   scripts/deps.sh build test || exit 1

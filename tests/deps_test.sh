@@ -95,16 +95,16 @@ for entry in "${cases[@]}"; do
   status=$?
   # The packages named on the install line it prints, and the architectures
   # it says to add.
-  actual=$(sed -n 's/^ *sudo apt-get install //p' <<<"$output" | tr ' ' '\n' | sort -u | tr '\n' ' ')
-  architectures=$(sed -n 's/^ *sudo dpkg --add-architecture //p' <<<"$output" | sort | tr '\n' ' ')
+  actual=$(sed -n 's/^ *sudo apt-get install //p' <<<"$output" | tr ' ' '\n' | sort -u | paste -sd ' ')
+  architectures=$(sed -n 's/^ *sudo dpkg --add-architecture //p' <<<"$output" | sort | paste -sd ' ')
   # It fails where it names something to install, so that the commands
   # stop before they build.
   expected_status=1
   [ -n "$expected" ] || expected_status=0
-  if [ "$(echo $actual)" != "$expected" ] || [ "$(echo $architectures)" != "$expected_architectures" ] ||
+  if [ "$actual" != "$expected" ] || [ "$architectures" != "$expected_architectures" ] ||
      [ $status -ne $expected_status ]; then
-    echo "FAIL: $name ($release, $jobs): missing '$(echo $actual)', expected '$expected';" \
-         "architectures to add '$(echo $architectures)', expected '$expected_architectures';" \
+    echo "FAIL: $name ($release, $jobs): missing '$actual', expected '$expected';" \
+         "architectures to add '$architectures', expected '$expected_architectures';" \
          "exit status $status, expected $expected_status"
     [ -z "$output" ] || sed 's/^/  | /' <<<"$output"
     failures=$((failures + 1))
