@@ -6,7 +6,7 @@
 
 # The project's stand-in for the platform's libkavo_log, built from platform/ in
 # the same checkout as kavo-string; it installs libkavo_log alone.
-KAVO_LOG_STANDIN_VERSION = 1.3.0
+KAVO_LOG_STANDIN_VERSION = 1.4.0
 KAVO_LOG_STANDIN_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
 KAVO_LOG_STANDIN_SITE_METHOD = local
 KAVO_LOG_STANDIN_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build

@@ -7,7 +7,7 @@
 # Built from the checkout that holds this BR2_EXTERNAL tree (contrib/buildroot),
 # without the checkout's own build folders. A tree of its own fetches a
 # release instead: set SITE to its address and drop SITE_METHOD.
-KAVO_STRING_VERSION = 1.3.0
+KAVO_STRING_VERSION = 1.4.0
 KAVO_STRING_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
 KAVO_STRING_SITE_METHOD = local
 KAVO_STRING_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build

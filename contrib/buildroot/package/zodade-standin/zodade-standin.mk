@@ -6,7 +6,7 @@
 
 # The project's stand-in for the platform's libzodade, built from platform/ in
 # the same checkout as kavo-string; it installs libzodade alone.
-ZODADE_STANDIN_VERSION = 1.3.0
+ZODADE_STANDIN_VERSION = 1.4.0
 ZODADE_STANDIN_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
 ZODADE_STANDIN_SITE_METHOD = local
 ZODADE_STANDIN_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build
