@@ -144,12 +144,23 @@ set(man_pages)
 set(man_all)
 foreach(source ${man_sources})
   get_filename_component(page ${source} NAME_WLE)
-  # Every page names the release it describes.
+  # Every installed page names the release it describes: the build fills it
+  # into the title's source field, "libkavo_string", so that a release
+  # edits no page.
   file(STRINGS ${source} title REGEX "^\\.TH ")
-  if(NOT title MATCHES "\"libkavo_string ${PROJECT_VERSION}\"")
-    message(FATAL_ERROR "docs/${page}.3 names another release than ${PROJECT_VERSION}: ${title}")
+  if(NOT title MATCHES "^\\.TH [^ ]+ 3 [0-9-]+ \"libkavo_string\" ")
+    message(FATAL_ERROR "docs/${page}.3: the title's source field must be \"libkavo_string\", "
+                        "to which the build adds the release: ${title}")
   endif()
-  kavo_gzip(${source} ${man_dir}/${page}.3.gz)
+  file(READ ${source} text)
+  string(REPLACE "\"libkavo_string\"" "\"libkavo_string ${PROJECT_VERSION}\"" released_title "${title}")
+  string(REPLACE "${title}" "${released_title}" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/man/source/${page}.3.new "${text}")
+  file(COPY_FILE ${PROJECT_BINARY_DIR}/man/source/${page}.3.new ${PROJECT_BINARY_DIR}/man/source/${page}.3
+       ONLY_IF_DIFFERENT)
+  file(REMOVE ${PROJECT_BINARY_DIR}/man/source/${page}.3.new)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  kavo_gzip(${PROJECT_BINARY_DIR}/man/source/${page}.3 ${man_dir}/${page}.3.gz)
   list(APPEND man_all ${man_dir}/${page}.3.gz)
   if(page IN_LIST man_standins)
     continue()

@@ -1,12 +1,38 @@
 # SPDX-License-Identifier: MIT
-# KAVO_VERSION, the project's version, written once: in the newest entry of
-# debian/changelog, "kavo-string (<version>-<Debian revision>) ...". Read
-# before project(), by the project and by the stand-ins built on their own.
+# KAVO_VERSION, the project's version, written once: the three
+# KAVO_STRING_VERSION_* macros of src/include/zure_string.h, which every
+# archive of the sources holds. Read before project(), by the project and by
+# the stand-ins built on their own.
+#
+# Where the tree has its Debian packaging, the newest debian/changelog entry
+# must package this version: its upstream part, the version between an
+# optional epoch ("1:") and the last "-" that starts the Debian revision,
+# must be KAVO_VERSION. The revision is Debian's own ("-1", "-1.1",
+# "-1+deb12u1", "-1~bpo12+1", "-1ubuntu1").
+set(kavo_version_header ${CMAKE_CURRENT_LIST_DIR}/../src/include/zure_string.h)
+file(STRINGS ${kavo_version_header} kavo_version_lines
+     REGEX "^#define KAVO_STRING_VERSION_(MAJOR|MINOR|PATCH) ")
+set(KAVO_VERSION)
+foreach(kavo_version_part MAJOR MINOR PATCH)
+  if(NOT kavo_version_lines MATCHES "#define KAVO_STRING_VERSION_${kavo_version_part} +([0-9]+)")
+    message(FATAL_ERROR "src/include/zure_string.h defines no KAVO_STRING_VERSION_${kavo_version_part}")
+  endif()
+  list(APPEND KAVO_VERSION ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN KAVO_VERSION . KAVO_VERSION)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kavo_version_header})
+
 set(kavo_changelog ${CMAKE_CURRENT_LIST_DIR}/../debian/changelog)
-file(STRINGS ${kavo_changelog} kavo_changelog_entry LIMIT_COUNT 1)
-if(NOT kavo_changelog_entry MATCHES "^kavo-string \\(([0-9]+\\.[0-9]+\\.[0-9]+)-[0-9]+\\) ")
-  message(FATAL_ERROR "debian/changelog: the newest entry names no version "
-                      "'kavo-string (X.Y.Z-N)': ${kavo_changelog_entry}")
+if(EXISTS ${kavo_changelog})
+  file(STRINGS ${kavo_changelog} kavo_changelog_entry LIMIT_COUNT 1)
+  if(NOT kavo_changelog_entry MATCHES "^kavo-string \\(([0-9]+:)?([^ ()]+)-[^- ()]+\\) ")
+    message(FATAL_ERROR "debian/changelog: the newest entry names no version "
+                        "'kavo-string ([EPOCH:]VERSION-REVISION)': ${kavo_changelog_entry}")
+  endif()
+  if(NOT CMAKE_MATCH_2 STREQUAL KAVO_VERSION)
+    message(FATAL_ERROR "debian/changelog packages version ${CMAKE_MATCH_2} "
+                        "(${kavo_changelog_entry}), but src/include/zure_string.h is version "
+                        "${KAVO_VERSION}: give the changelog entry the header's version")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kavo_changelog})
 endif()
-set(KAVO_VERSION ${CMAKE_MATCH_1})
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kavo_changelog})

@@ -13,12 +13,12 @@
 #
 # usage: scripts/debian_packages.sh [--check] ARCH|source OUT_DIR
 #
-# The build runs in OUT_DIR/source/kavo-string-<version>, a copy of the
-# tree as git lists it (tracked and new files, without what .gitignore
-# names), or of the whole tree but build/ and .git outside git. The orig
-# tarball is made from that copy, without debian/; its entries carry the
-# time of the newest debian/changelog entry. SOURCE_DATE_EPOCH is left to
-# dpkg, which takes it from there too.
+# The build runs in OUT_DIR/source/kavo-string-<version>: the release
+# archive of the commit checked out (scripts/release.sh), which is the orig
+# tarball as it stands, unpacked, with the commit's debian/ added. So a
+# work tree with changes that are not committed is refused, as the release
+# command refuses it. SOURCE_DATE_EPOCH is left to dpkg, which takes it from
+# the newest debian/changelog entry.
 set -euo pipefail
 check=no
 if [ "${1:-}" = --check ]; then
@@ -30,28 +30,28 @@ arch=$1 out=$2
 tree=$(cd "$(dirname "$0")/.." && pwd)
 native=$(dpkg --print-architecture)
 
+# [epoch:]upstream-revision: the file names carry neither the epoch nor,
+# for the orig tarball, the revision.
 version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -SVersion)
-upstream=${version%-*}
-timestamp=$(dpkg-parsechangelog -l "$tree/debian/changelog" -STimestamp)
+file_version=${version#*:}
+upstream=${file_version%-*}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 staging=$out/source
 rm -rf "$staging"
-source_dir=$staging/kavo-string-$upstream
-mkdir -p "$source_dir"
-
-if git -C "$tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  # Files git tracks but the work tree has deleted are left out.
-  (cd "$tree" && git ls-files -z --cached --others --exclude-standard |
-     while IFS= read -r -d '' file; do [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"; done |
-     tar --null -T - -cf -) | tar -C "$source_dir" -xf -
-else
-  tar -C "$tree" --exclude=./build --exclude=./.git -cf - . | tar -C "$source_dir" -xf -
+mkdir -p "$staging"
+"$tree/scripts/release.sh" "$staging/release" >/dev/null
+archive=$staging/release/kavo-string-$upstream.tar.xz
+if [ ! -f "$archive" ]; then
+  echo "$0: debian/changelog packages $upstream, but the release is $(cd "$staging/release" && ls kavo-string-*.tar.xz)" >&2
+  exit 1
 fi
-tar -C "$staging" --sort=name --mtime="@$timestamp" --owner=0 --group=0 --numeric-owner \
-    --pax-option=exthdr.name=%d/PaxHeaders/%f,delete=atime,delete=ctime --format=pax \
-    --exclude="kavo-string-$upstream/debian" -cf - "kavo-string-$upstream" |
-  xz -6 -T1 >"$staging/kavo-string_$upstream.orig.tar.xz"
+source_dir=$staging/kavo-string-$upstream
+cp "$archive" "$staging/kavo-string_$upstream.orig.tar.xz"
+tar -C "$staging" -xf "$archive"
+# debian/ as committed (the tree is clean), which the archive leaves out.
+(cd "$tree" && git ls-files -z debian | tar --null -T - -cf -) | tar -C "$source_dir" -xf -
+rm -rf "$staging/release"
 
 options=(-us -uc -J"$(nproc)")
 if [ "$arch" = source ]; then
@@ -75,7 +75,7 @@ unset SOURCE_DATE_EPOCH
 (cd "$source_dir" && dpkg-buildpackage "${options[@]}")
 
 # The build's products, by the names the .changes file lists.
-changes=$staging/kavo-string_${version}_$arch.changes
+changes=$staging/kavo-string_${file_version}_$arch.changes
 [ -f "$changes" ] || { echo "$0: dpkg-buildpackage made no $changes" >&2; exit 1; }
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc "$out"/*.tar.*
 files=$(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "$changes")

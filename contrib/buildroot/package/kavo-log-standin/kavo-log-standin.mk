@@ -4,12 +4,16 @@
 #
 ################################################################################
 
-# The project's stand-in for the platform's libkavo_log, built from platform/ in
-# the same checkout as kavo-string; it installs libkavo_log alone.
-KAVO_LOG_STANDIN_VERSION = 1.4.0
+# The sources: the checkout that holds this BR2_EXTERNAL tree
+# (contrib/buildroot), without its build folders. scripts/release.sh
+# writes these packages fetching the release archive instead.
+KAVO_LOG_STANDIN_VERSION = $(KAVO_STRING_CHECKOUT_VERSION)
 KAVO_LOG_STANDIN_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
 KAVO_LOG_STANDIN_SITE_METHOD = local
 KAVO_LOG_STANDIN_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build
+
+# The project's stand-in for the platform's libkavo_log, built from platform/ of
+# kavo-string's sources; it installs libkavo_log alone.
 KAVO_LOG_STANDIN_SUBDIR = platform
 KAVO_LOG_STANDIN_LICENSE = MIT
 KAVO_LOG_STANDIN_LICENSE_FILES = LICENSE

@@ -4,13 +4,14 @@
 #
 ################################################################################
 
-# Built from the checkout that holds this BR2_EXTERNAL tree (contrib/buildroot),
-# without the checkout's own build folders. A tree of its own fetches a
-# release instead: set SITE to its address and drop SITE_METHOD.
-KAVO_STRING_VERSION = 1.4.0
+# The sources: the checkout that holds this BR2_EXTERNAL tree
+# (contrib/buildroot), without its build folders. scripts/release.sh
+# writes these packages fetching the release archive instead.
+KAVO_STRING_VERSION = $(KAVO_STRING_CHECKOUT_VERSION)
 KAVO_STRING_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
 KAVO_STRING_SITE_METHOD = local
 KAVO_STRING_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build
+
 KAVO_STRING_LICENSE = MIT
 KAVO_STRING_LICENSE_FILES = LICENSE
 KAVO_STRING_INSTALL_STAGING = YES

@@ -4,12 +4,16 @@
 #
 ################################################################################
 
-# The project's stand-in for the platform's libzodade, built from platform/ in
-# the same checkout as kavo-string; it installs libzodade alone.
-ZODADE_STANDIN_VERSION = 1.4.0
+# The sources: the checkout that holds this BR2_EXTERNAL tree
+# (contrib/buildroot), without its build folders. scripts/release.sh
+# writes these packages fetching the release archive instead.
+ZODADE_STANDIN_VERSION = $(KAVO_STRING_CHECKOUT_VERSION)
 ZODADE_STANDIN_SITE = $(BR2_EXTERNAL_KAVO_STRING_PATH)/../..
 ZODADE_STANDIN_SITE_METHOD = local
 ZODADE_STANDIN_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build
+
+# The project's stand-in for the platform's libzodade, built from platform/ of
+# kavo-string's sources; it installs libzodade alone.
 ZODADE_STANDIN_SUBDIR = platform
 ZODADE_STANDIN_LICENSE = MIT
 ZODADE_STANDIN_LICENSE_FILES = LICENSE
