@@ -25,14 +25,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kavo_version_he
 set(kavo_changelog ${CMAKE_CURRENT_LIST_DIR}/../debian/changelog)
 if(EXISTS ${kavo_changelog})
   file(STRINGS ${kavo_changelog} kavo_changelog_entry LIMIT_COUNT 1)
+  # Its ";" would be taken for a list's separator.
+  string(REPLACE ";" "," kavo_changelog_entry "${kavo_changelog_entry}")
   if(NOT kavo_changelog_entry MATCHES "^kavo-string \\(([0-9]+:)?([^ ()]+)-[^- ()]+\\) ")
     message(FATAL_ERROR "debian/changelog: the newest entry names no version "
                         "'kavo-string ([EPOCH:]VERSION-REVISION)': ${kavo_changelog_entry}")
   endif()
   if(NOT CMAKE_MATCH_2 STREQUAL KAVO_VERSION)
-    message(FATAL_ERROR "debian/changelog packages version ${CMAKE_MATCH_2} "
-                        "(${kavo_changelog_entry}), but src/include/zure_string.h is version "
-                        "${KAVO_VERSION}: give the changelog entry the header's version")
+    message(FATAL_ERROR "debian/changelog's newest entry packages version ${CMAKE_MATCH_2}, but "
+                        "src/include/zure_string.h is version ${KAVO_VERSION}: give the entry the "
+                        "header's version")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kavo_changelog})
 endif()

@@ -31,6 +31,16 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" -DKAVO_BUILD_TESTS=OFF >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
+# The packages are made from a commit, as the release archive is
+# (scripts/release.sh): HEAD, or where the work tree has changes that are
+# not committed, a commit of it in a clone under build/.
+package_tree=.
+if [ -n "$(git status --porcelain --untracked-files=normal)" ]; then
+  echo "--- the work tree has changes that are not committed: the Debian packages are made from a"
+  echo "    commit of it as it stands in build/work-tree (scripts/work_tree_commit.sh), not from HEAD"
+  package_tree=build/work-tree
+  scripts/work_tree_commit.sh "$package_tree"
+fi
 # dpkg-buildpackage's own log goes to a file beside the packages; the
 # last lines are shown if it fails.
 for preset in "${presets[@]}"; do
@@ -38,7 +48,7 @@ for preset in "${presets[@]}"; do
   mkdir -p "build/$preset/packages"
   log=build/$preset/packages/dpkg-buildpackage.log
   echo "--- Debian packages for $arch (dpkg-buildpackage, log in $log)"
-  scripts/debian_packages.sh "$arch" "build/$preset/packages" >"$log" 2>&1 ||
+  "$package_tree/scripts/debian_packages.sh" "$arch" "build/$preset/packages" >"$log" 2>&1 ||
     { tail -n 40 "$log"; exit 1; }
 done
 

@@ -63,8 +63,9 @@ for job in "$@"; do
       packages+=("${toolchain[@]}" make
                  # The Debian packages: dpkg-buildpackage and debhelper, and
                  # for the cross builds the target's C library, whose symbols
-                 # files give the packages' libc6 dependency.
-                 dpkg-dev build-essential debhelper libc6-dev:armhf libc6-dev:arm64) ;;
+                 # files give the packages' libc6 dependency; their orig
+                 # tarball is the release archive, which git and xz make.
+                 dpkg-dev build-essential debhelper libc6-dev:armhf libc6-dev:arm64 git xz-utils) ;;
     quick)
       # Only what the loop builds and runs; no foreign architecture either
       # (whose package lists apt would fetch too): the cross compilers bring

@@ -5,23 +5,31 @@
 # (KAVO_PLATFORM=system), configured by the build system's toolchain file,
 # installed into a staging folder with DESTDIR, and held to the checks those
 # systems run on what lands there.
+#  - The sources: the release archive of the work tree as it stands
+#    (scripts/release.sh), as the Buildroot packages and OpenEmbedded
+#    recipes written beside it name it, evaluated by make and read from
+#    the recipes: its file, its sha256 in every .hash file and in
+#    SRC_URI[sha256sum], one download for the three Buildroot packages;
+#    unpacked as each build system unpacks it (Buildroot: without the top
+#    folder, then <PKG>_SUBDIR; OpenEmbedded: subdir=${BP}, striplevel=1).
+#    Every package names the version of zure_string.h, contrib/'s as make
+#    evaluates them in the checkout, the release's in their own files.
 #  - The sysroot holds Debian's armhf C library (the packages that
 #    `mmdebstrap --variant=extract` would unpack, downloaded once) and the
-#    platform's libraries, which the stand-ins stand for, built on their
-#    own and installed as their device packages install them: each its own
-#    components only. Shared objects, or archives for a static-only image.
+#    platform's libraries, which the stand-ins stand for, each built on its
+#    own from its package's sources and installed as the package installs
+#    it: its own components only. Shared objects, or archives for a
+#    static-only image.
 #  - Buildroot: its style of toolchain file (system name Buildroot, flags of
 #    its own, CMAKE_SYSROOT, the roots searched only), its -D switches, and
 #    its three library configurations: static only, shared only, both. The
-#    package's own options come from contrib/buildroot's kavo-string.mk,
-#    evaluated by make for each configuration.
+#    package's own options come from its kavo-string.mk, evaluated by make
+#    for each configuration.
 #  - OpenEmbedded: the cmake class's way (Ninja, CMAKE_INSTALL_LIBDIR=lib,
 #    CMAKE_NO_SYSTEM_FROM_IMPORTED, no build type, the recipe's CFLAGS,
 #    CXXFLAGS and LDFLAGS with an image's -Os) with EXTRA_OECMAKE and the
-#    default PACKAGECONFIG of contrib/openembedded's recipe: the library is
+#    default PACKAGECONFIG of its kavo-string recipe: the library is
 #    compiled at -Os, with no -O of ours after it.
-#  - Every Buildroot package and OpenEmbedded recipe in contrib/ names the
-#    project's version.
 #  - Every staged tree: its exact file list, nothing the platform owns,
 #    GNU_HASH (the build system's LDFLAGS honoured), no run path into the
 #    build or the sysroot, no TEXTREL, objects not stripped, no path of this
@@ -32,13 +40,11 @@
 #    PKG_CONFIG_SYSROOT_DIR; run under qemu-arm with that root, on the
 #    Cortex-A7 the OpenEmbedded flags name (the build is the same on the
 #    Cortex-R5F, whose run of the armhf suite leaves this test out).
-#  - Configure cases: it stops on a missing platform library, naming it,
-#    on a KAVO_PLATFORM that is not one of the choices, listing them, and
-#    on a changelog entry that is not "X.Y.Z-N"; the .pc file links the
-#    platform's libraries by name where the platform has no .pc files, and
-#    requires them where they sit in the sysroot's multiarch folder,
-#    found with CMAKE_SYSROOT alone; a new changelog entry makes the next
-#    build configure again with the new version.
+#  - Configure cases, on the checkout: it stops on a missing platform
+#    library, naming it, and on a KAVO_PLATFORM that is not one of the
+#    choices, listing them; the .pc file links the platform's libraries by
+#    name where the platform has no .pc files, and requires them where they
+#    sit in the sysroot's multiarch folder, found with CMAKE_SYSROOT alone.
 # usage: device_build_test.sh SOURCE_DIR CACHE_DIR
 # CACHE_DIR keeps the downloaded C library packages between runs.
 set -uo pipefail
@@ -105,18 +111,67 @@ pkg_config_for() {
     pkg-config "$@"
 }
 
-echo "--- the device recipes' version"
-# Each package and recipe names the version debian/changelog gives the
-# project.
-version=$(sed -n '1s/^kavo-string (\([^)-]*\)-[^)]*).*/\1/p' "$source_dir/debian/changelog")
-for makefile in "$source_dir"/contrib/buildroot/package/*/*.mk; do
-  named=$(sed -n 's/^[A-Z_]*_VERSION = //p' "$makefile")
-  [ "$named" = "$version" ] || fail "$(basename "$makefile") is version '$named', the project $version"
+echo "--- the release archive, as the release's device recipes fetch it"
+# The release of the work tree as it stands, with the Buildroot tree and the
+# OpenEmbedded layer written beside it.
+repo=$work/repo release=$work/release
+run "$work/release.log" "$source_dir/scripts/work_tree_commit.sh" "$repo" &&
+  run "$work/release.log" "$repo/scripts/release.sh" "$release" || { echo "FAIL: the release"; exit 1; }
+version=$(sed -n 's/^#define KAVO_STRING_VERSION_\(MAJOR\|MINOR\|PATCH\) \+\([0-9]\+\)$/\2/p' \
+            "$source_dir/src/include/zure_string.h" | paste -sd.)
+sum=$(sha256sum "$release/kavo-string-$version.tar.xz" | cut -d' ' -f1)
+# buildroot_value TREE PACKAGE VARIABLE [MAKE ARGUMENTS]: <PKG>_VARIABLE as
+# Buildroot's make evaluates the package's .mk file after the tree's
+# external.mk.
+buildroot_value() {
+  local tree=$1 package=$2 variable
+  variable=$(tr 'a-z-' 'A-Z_' <<<"$package")_$3
+  printf 'print-value:\n\t@echo $(%s)\n' "$variable" |
+    make -s -f "$tree/external.mk" -f - "${@:4}" BR2_EXTERNAL_KAVO_STRING_PATH="$tree" print-value
+}
+# Buildroot unpacks a package's archive into its build folder without the
+# archive's top folder, and builds <PKG>_SUBDIR of it; it looks for the
+# archive in BR2_DL_DIR/<PKG>_DL_SUBDIR (the package's name by default) and
+# checks it against each "sha256 SUM FILE" line of the package's .hash file.
+declare -A buildroot_source
+for package in kavo-string zodade-standin kavo-log-standin; do
+  named=$(buildroot_value "$source_dir/contrib/buildroot" $package VERSION)
+  [ "$named" = "$version" ] || fail "contrib/buildroot: $package is version '$named', the project $version"
+  tree=$release/buildroot
+  named=$(buildroot_value "$tree" $package VERSION)
+  [ "$named" = "$version" ] || fail "the release's $package is version '$named'"
+  source=$(buildroot_value "$tree" $package SOURCE)
+  subdir=$(buildroot_value "$tree" $package DL_SUBDIR)
+  [ "${subdir:-$package}/$source" = "kavo-string/kavo-string-$version.tar.xz" ] ||
+    fail "the release's $package downloads ${subdir:-$package}/$source, not kavo-string's archive"
+  [ -f "$release/$source" ] || { fail "the release's $package fetches $source, which the release lacks"; continue; }
+  listed=$(awk -v file="$source" '$1 == "sha256" && $3 == file { print $2 }' "$tree/package/$package/$package.hash")
+  [ "$listed" = "$sum" ] || fail "$package.hash gives $source the sha256 '$listed', the archive's is $sum"
+  unpacked=$work/buildroot-build/$package-$version
+  mkdir -p "$unpacked"
+  tar --strip-components=1 -C "$unpacked" -xf "$release/$source"
+  buildroot_source[$package]=$unpacked/$(buildroot_value "$tree" $package SUBDIR)
 done
-for recipe in "$source_dir"/contrib/openembedded/recipes-*/*/*.bb; do
-  named=$(basename "$recipe" .bb)
-  [ "${named##*_}" = "$version" ] || fail "$(basename "$recipe") is not version $version"
+# OpenEmbedded: PV is the version in the recipe's file name, the archive
+# its SRC_URI's file, checked against SRC_URI[sha256sum], unpacked with
+# subdir=${BP} and striplevel=1 into the folder that is S.
+layer=$release/meta-kavo-string/recipes-support/kavo-string
+[ -z "$(ls "$source_dir"/contrib/openembedded/recipes-*/*/*_*.bb 2>/dev/null)" ] ||
+  fail "a recipe in contrib/openembedded names a version in its file name"
+for recipe in kavo-string zodade-standin kavo-log-standin; do
+  [ -f "$layer/${recipe}_$version.bb" ] || fail "the release's layer has no ${recipe}_$version.bb"
 done
+uri=$(sed -n 's/^SRC_URI = "\([^ "]*\)"$/\1/p' "$layer/kavo-string-source.inc")
+bp=kavo-string-$version
+uri=${uri//'${PV}'/$version} uri=${uri//'${BP}'/$bp}
+fetched=${uri%%;*}
+[ "${fetched##*/}" = "kavo-string-$version.tar.xz" ] || fail "the release's recipes fetch $fetched"
+[ "$uri" = "$fetched;subdir=$bp;striplevel=1" ] || fail "the release's recipes unpack with '${uri#*;}'"
+listed=$(sed -n 's/^SRC_URI\[sha256sum\] = "\(.*\)"$/\1/p' "$layer/kavo-string-source.inc")
+[ "$listed" = "$sum" ] || fail "SRC_URI[sha256sum] is '$listed', the archive's is $sum"
+oe_source=$work/oe-unpack/$bp
+mkdir -p "$oe_source"
+tar --strip-components=1 -C "$oe_source" -xf "$release/kavo-string-$version.tar.xz"
 
 echo "--- the platform's libraries, built on their own into the sysroot"
 # As the stand-in packages of contrib/ build them: one target, and the
@@ -127,14 +182,13 @@ for kind in shared static; do
   cp -a "$libc_root" "$root"
   shared=ON
   [ $kind = static ] && shared=OFF
-  build=$work/build-platform-$kind
-  run "$build.log" cmake -S "$source_dir/platform" -B "$build" \
-      -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$root")" -DCMAKE_INSTALL_PREFIX=/usr \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared ||
-    { echo "FAIL: configure the platform's $kind libraries"; exit 1; }
   for standin in zodade kavo_log; do
-    stage=$work/stage-$standin-$kind
-    run "$build.log" cmake --build "$build" -j "$jobs" --target $standin &&
+    package=${standin//_/-}-standin
+    build=$work/build-$package-$kind stage=$work/stage-$standin-$kind
+    run "$build.log" cmake -S "${buildroot_source[$package]}" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$root")" -DCMAKE_INSTALL_PREFIX=/usr \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared &&
+      run "$build.log" cmake --build "$build" -j "$jobs" --target $standin &&
       for component in runtime development; do
         DESTDIR=$stage run "$build.log" cmake --install "$build" --component ${standin}_$component || exit 1
       done || { echo "FAIL: the $kind $standin stand-in"; exit 1; }
@@ -151,14 +205,14 @@ done
 # configuration (BR2_STATIC_LIBS, BR2_SHARED_LIBS or BR2_SHARED_STATIC_LIBS).
 buildroot_options() {
   printf 'print-options:\n\t@echo $(KAVO_STRING_CONF_OPTS)\n' |
-    make -s -f "$source_dir/contrib/buildroot/package/kavo-string/kavo-string.mk" -f - \
-         "$1=y" BR2_EXTERNAL_KAVO_STRING_PATH="$source_dir/contrib/buildroot" print-options
+    make -s -f "$release/buildroot/external.mk" -f - \
+         "$1=y" BR2_EXTERNAL_KAVO_STRING_PATH="$release/buildroot" print-options
 }
 # EXTRA_OECMAKE of the recipe, then the options of its PACKAGECONFIG
 # features, on or off as the default PACKAGECONFIG says.
 oe_options() {
   local recipe
-  recipe=$(echo "$source_dir"/contrib/openembedded/recipes-support/kavo-string/kavo-string_*.bb)
+  recipe=$layer/kavo-string_$version.bb
   sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$recipe"
   awk -F'"' '/^PACKAGECONFIG \?\?= / { split($2, features, " "); for (i in features) on[features[i]] = 1 }
              /^PACKAGECONFIG\[/ { name = $1; sub(/^PACKAGECONFIG\[/, "", name); sub(/\].*/, "", name)
@@ -205,7 +259,8 @@ for configuration in "${configurations[@]}"; do
     buildroot)
       # pkg-cmake.mk's switches, then the package's.
       options=$(buildroot_options "$make_config") || { fail "$name: kavo-string.mk"; continue; }
-      configure=(cmake -S "$source_dir" -B "$build" -G "Unix Makefiles"
+      tree=${buildroot_source[kavo-string]}
+      configure=(cmake -S "$tree" -B "$build" -G "Unix Makefiles"
                  -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$platform_root")"
                  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release -DCMAKE_COLOR_MAKEFILE=OFF
                  -DBUILD_DOC=OFF -DBUILD_DOCS=OFF -DBUILD_EXAMPLE=OFF -DBUILD_EXAMPLES=OFF
@@ -213,14 +268,16 @@ for configuration in "${configurations[@]}"; do
       toolchain_for=buildroot_toolchain ;;
     standin)
       options=
-      configure=(cmake -S "$source_dir" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$platform_root")"
+      tree=${buildroot_source[kavo-string]}
+      configure=(cmake -S "$tree" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$platform_root")"
                  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
                  -DKAVO_BUILD_EXAMPLES=OFF -DBUILD_SHARED_LIBS=$shared)
       toolchain_for=buildroot_toolchain ;;
     openembedded)
       options=$(oe_options)
       [ -n "$options" ] || { fail "$name: the recipe has no EXTRA_OECMAKE"; continue; }
-      configure=(cmake -S "$source_dir" -B "$build" -G Ninja
+      tree=$oe_source
+      configure=(cmake -S "$tree" -B "$build" -G Ninja
                  -DCMAKE_TOOLCHAIN_FILE="$(oe_toolchain "$platform_root")"
                  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_SBINDIR=sbin
                  -DCMAKE_INSTALL_LIBEXECDIR=libexec -DCMAKE_INSTALL_SYSCONFDIR=/etc
@@ -249,7 +306,7 @@ for configuration in "${configurations[@]}"; do
   if [ "$style" = openembedded ]; then
     # The image's optimisation level is the library's: the last -O of its
     # compile line is -Os, and no other level comes after the flags.
-    levels=$(grep -F -B3 -- "\"file\": \"$source_dir/src/zure_string/zure_string.cpp\"" \
+    levels=$(grep -F -B3 -- "\"file\": \"$tree/src/zure_string/zure_string.cpp\"" \
                "$build/compile_commands.json" | grep '"command"' | grep -o ' -O[^ ]*' | tr -d ' ' | tr '\n' ' ')
     [ "$levels" = "-Os " ] || fail "$name: the library is compiled with '$levels', not the image's -Os alone"
   fi
@@ -284,13 +341,13 @@ for configuration in "${configurations[@]}"; do
     readelf -SW "$so" | grep -q '\.symtab' || fail "$name: libkavo_string.so is stripped"
     run "$build.elf.log" "$source_dir/tests/check_elf.sh" "$so" libkavo_string.so arm \
         "$source_dir/src/zure_string/kavo_string.map" "$needed" 1 "$build/compile_commands.json" \
-        "$source_dir/src/zure_string/zure_string.cpp" "$([ -f "$archive" ] && echo "$archive")" ||
+        "$tree/src/zure_string/zure_string.cpp" "$([ -f "$archive" ] && echo "$archive")" ||
       fail "$name: the ELF checks of libkavo_string.so"
   elif [ -f "$archive" ]; then
     readelf -SW "$archive" | grep -q '\.symtab' || fail "$name: libkavo_string.a is stripped"
     run "$build.elf.log" "$source_dir/tests/check_elf.sh" "$archive" libkavo_string.so arm \
         "$source_dir/src/zure_string/kavo_string.map" "" 1 "$build/compile_commands.json" \
-        "$source_dir/src/zure_string/zure_string.cpp" ||
+        "$tree/src/zure_string/zure_string.cpp" ||
       fail "$name: the ELF checks of libkavo_string.a"
   fi
 
@@ -346,13 +403,8 @@ for name in zodade kavo_log; do
     >"$multiarch/usr/lib/$triple/pkgconfig/$name.pc"
   rm "$multiarch/usr/lib/pkgconfig/$name.pc"
 done
-# A tree whose newest changelog entry is not a release's "X.Y.Z-N".
-candidate=$work/candidate-tree
-mkdir -p "$candidate"
-tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$candidate" -xf -
-sed -i '1s/^kavo-string ([^)]*)/kavo-string (1.4.0~rc1-1)/' "$candidate/debian/changelog"
 
-# Each case configures the tree (source or candidate) for a sysroot: none
+# Each case configures the checkout for a sysroot: none
 # (the machine's own), or one of the above with a toolchain: Buildroot's,
 # with PKG_CONFIG_LIBDIR set as Buildroot sets it, or the project's armhf
 # file with CMAKE_SYSROOT alone. Its expectations, joined by '&':
@@ -361,23 +413,20 @@ sed -i '1s/^kavo-string ([^)]*)/kavo-string (1.4.0~rc1-1)/' "$candidate/debian/c
 #   says: TEXT       configure's output holds TEXT
 #   pc: LINE         the library's .pc file holds LINE
 # <work> stands for the work folder; runs of blanks count as one.
-# name|tree|sysroot|toolchain|expectations|options
+# name|sysroot|toolchain|expectations|options
 configure_cases=(
-  "a missing platform library|source|lacking|buildroot|error: libkavo_log: no libkavo_log.so or libkavo_log.a&no error: libzodade&error: under the roots <work>/lacking-root|-DKAVO_PLATFORM=system"
-  "a platform without .pc files|source|nopc|buildroot|pc: Requires.private:&pc: Libs.private: -lzodade -lkavo_log|-DKAVO_PLATFORM=system"
-  "multiarch .pc files, CMAKE_SYSROOT alone|source|multiarch|project|says: Platform libzodade: <work>/multiarch-root/usr/lib/$triple/libzodade.so&pc: Requires.private: zodade kavo_log&pc: Libs.private:|-DKAVO_PLATFORM=system"
-  "an unknown platform|source|||error: one of: standin (build our stand-ins for libzodade and libkavo_log), system (use the platform's own)|-DKAVO_PLATFORM=device"
-  "a near miss of system|source|||error: KAVO_PLATFORM is 'systems'; it must be one of: standin|-DKAVO_PLATFORM=systems"
-  "a release candidate's changelog entry|candidate|||error: debian/changelog: the newest entry names no version 'kavo-string (X.Y.Z-N)': kavo-string (1.4.0~rc1-1)|"
+  "a missing platform library|lacking|buildroot|error: libkavo_log: no libkavo_log.so or libkavo_log.a&no error: libzodade&error: under the roots <work>/lacking-root|-DKAVO_PLATFORM=system"
+  "a platform without .pc files|nopc|buildroot|pc: Requires.private:&pc: Libs.private: -lzodade -lkavo_log|-DKAVO_PLATFORM=system"
+  "multiarch .pc files, CMAKE_SYSROOT alone|multiarch|project|says: Platform libzodade: <work>/multiarch-root/usr/lib/$triple/libzodade.so&pc: Requires.private: zodade kavo_log&pc: Libs.private:|-DKAVO_PLATFORM=system"
+  "an unknown platform|||error: one of: standin (build our stand-ins for libzodade and libkavo_log), system (use the platform's own)|-DKAVO_PLATFORM=device"
+  "a near miss of system|||error: KAVO_PLATFORM is 'systems'; it must be one of: standin|-DKAVO_PLATFORM=systems"
 )
 case_number=0
 for configure_case in "${configure_cases[@]}"; do
-  IFS='|' read -r name tree sysroot toolchain expectations options <<<"$configure_case"
+  IFS='|' read -r name sysroot toolchain expectations options <<<"$configure_case"
   case_number=$((case_number + 1))
   build=$work/build-case-$case_number
-  tree_dir=$source_dir
-  [ "$tree" = candidate ] && tree_dir=$candidate
-  command=(cmake -S "$tree_dir" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+  command=(cmake -S "$source_dir" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
            -DKAVO_BUILD_EXAMPLES=OFF)
   environment=(-u PKG_CONFIG_LIBDIR -u PKG_CONFIG_SYSROOT_DIR)
   root=
@@ -415,28 +464,6 @@ for configure_case in "${configure_cases[@]}"; do
     esac
   done
 done
-
-# A new changelog entry is a new version: the next build configures again
-# and takes it.
-version_tree=$work/version-tree
-mkdir -p "$version_tree/debian" "$version_tree/cmake"
-cp "$source_dir/cmake/KavoVersion.cmake" "$version_tree/cmake/"
-cp "$source_dir/debian/changelog" "$version_tree/debian/"
-printf '%s\n' 'cmake_minimum_required(VERSION 3.21)' 'include(cmake/KavoVersion.cmake)' \
-  'project(version_tree VERSION ${KAVO_VERSION} LANGUAGES NONE)' \
-  'file(WRITE ${PROJECT_BINARY_DIR}/version ${PROJECT_VERSION})' >"$version_tree/CMakeLists.txt"
-if run "$work/version-tree.log" cmake -S "$version_tree" -B "$work/build-version" -G Ninja &&
-   run "$work/version-tree.log" cmake --build "$work/build-version"; then
-  { printf 'kavo-string (9.8.7-1) unstable; urgency=medium\n\n  * A release.\n\n'
-    printf ' -- Kavo systems team <kavo-string@kavo-systems.com>  Mon, 14 Dec 2026 06:00:00 +0000\n\n'
-    cat "$source_dir/debian/changelog"; } >"$version_tree/debian/changelog"
-  run "$work/version-tree.log" cmake --build "$work/build-version" ||
-    fail "the build after a new changelog entry"
-  [ "$(cat "$work/build-version/version")" = 9.8.7 ] ||
-    fail "a new changelog entry did not make the build configure again with its version"
-else
-  fail "a project reading its version from debian/changelog"
-fi
 
 [ $failures -eq 0 ] && echo "device builds ok"
 exit $((failures > 0))

@@ -12,7 +12,8 @@
 #    is in the -dbgsym packages, the libc6 dependency, the version
 #    CHANGELOG.md names, lintian on the .changes (the source
 #    package with the binaries on the machine's own architecture); from
-#    the source package, with DEB_BUILD_OPTIONS=noopt, the library
+#    the source package, whose orig tarball is the release archive
+#    (scripts/release.sh), with DEB_BUILD_OPTIONS=noopt, the library
 #    configured to compile at -O0 alone;
 #  - a simulated device whose platform has the real libzodade and
 #    libkavo-log: libkavo-string installs beside them and overwrites
@@ -267,7 +268,11 @@ if [ -z "$toolchain" ]; then
 fi
 
 echo "--- Debian packages"
-"$source_dir/scripts/debian_packages.sh" "$deb_arch" "$build_dir/packages" >"$work/dpkg-buildpackage.log" 2>&1 ||
+# Of the work tree as it stands, committed in a clone: the packages and the
+# release archive are made from a commit.
+commit=$work/commit
+"$source_dir/scripts/work_tree_commit.sh" "$commit" >"$work/dpkg-buildpackage.log" 2>&1 &&
+  "$commit/scripts/debian_packages.sh" "$deb_arch" "$build_dir/packages" >>"$work/dpkg-buildpackage.log" 2>&1 ||
   { tail -n 40 "$work/dpkg-buildpackage.log"; fail "dpkg-buildpackage for $deb_arch"; exit 1; }
 deb() { echo "$build_dir/packages/$1_"*"_$deb_arch.deb"; }
 # The packages debian/control names: the library, its -dev package and the
@@ -298,9 +303,9 @@ archive_symbols=$($nm_tool -g --defined-only "$work/all/usr/lib/$multiarch/libka
   fail "libkavo_string.a defines: $(echo $archive_symbols)"
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 version=$(field libkavo-string Version)
-# One version: debian/changelog's newest entry, which the CMake project
-# reads, is the packages' version, and its upstream part the newest
-# release CHANGELOG.md describes.
+# One version: zure_string.h's, which the CMake project reads, is the
+# upstream part of the packages' version (debian/changelog's newest entry),
+# and the newest release CHANGELOG.md describes.
 released=$(sed -n 's/^## \[\([0-9][0-9.]*\)\].*/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)
 [ "${version%-*}" = "$released" ] ||
   fail "the packages are $version, CHANGELOG.md's newest release is $released"
@@ -385,6 +390,11 @@ for package in libkavo-string libzodade-standin libkavo-log-standin; do
 done
 
 if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
+  echo "--- the orig tarball is the release archive"
+  "$commit/scripts/release.sh" "$work/release" >/dev/null
+  cmp -s "$build_dir/packages/kavo-string_${version%-*}.orig.tar.xz" "$work/release/kavo-string-${version%-*}.tar.xz" ||
+    fail "the orig tarball is not the release archive (scripts/release.sh)"
+
   echo "--- DEB_BUILD_OPTIONS=noopt"
   # The flags are dpkg-buildflags' alone: configured from the source package
   # as dh configures it, the library is compiled at -O0 and at no other level.
@@ -471,7 +481,7 @@ if [ -n "$toolchain" ]; then
     native=$KAVO_HOST_BUILD
   else
     native=$work/native-build
-    "$source_dir/scripts/debian_packages.sh" "$native_arch" "$native/packages" >"$work/native.log" 2>&1 ||
+    "$commit/scripts/debian_packages.sh" "$native_arch" "$native/packages" >"$work/native.log" 2>&1 ||
       { tail -n 40 "$work/native.log"; fail "dpkg-buildpackage for $native_arch"; exit 1; }
   fi
   # A root of its own for dpkg, whose foreign architecture is the target's.
