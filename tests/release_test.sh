@@ -83,6 +83,16 @@ else
 fi
 [ ! -e "$unpacked/.git" ] || fail "the archive holds .git"
 
+echo "--- what else names the version"
+# The manual pages as built: the build fills the release into each title.
+for page in "$unpacked"/docs/*.3; do
+  title=$(gzip -dc "$unpacked/build/man/man3/$(basename "$page").gz" 2>/dev/null | grep -m1 '^\.TH ')
+  grep -qF "\"libkavo_string $version\"" <<<"$title" || fail "$(basename "$page") as built has the title: $title"
+done
+# SECURITY.md names the major version whose newest release gets fixes.
+majors=$(grep -o '[0-9][0-9]*\.x' "$repo/SECURITY.md" | sort -u | tr '\n' ' ')
+[ "$majors" = "${version%%.*}.x " ] || fail "SECURITY.md names $majors, the version is $version"
+
 echo "--- Debian revisions"
 # Each case adds a changelog entry to a clone, commits it, configures the
 # stand-ins (which read the version as the project does) and makes the
