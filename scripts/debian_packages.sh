@@ -14,11 +14,14 @@
 # usage: scripts/debian_packages.sh [--check] ARCH|source OUT_DIR
 #
 # The build runs in OUT_DIR/source/kavo-string-<version>: the release
-# archive of the commit checked out (scripts/release.sh), which is the orig
-# tarball as it stands, unpacked, with the commit's debian/ added. So a
-# work tree with changes that are not committed is refused, as the release
-# command refuses it. SOURCE_DATE_EPOCH is left to dpkg, which takes it from
-# the newest debian/changelog entry.
+# archive (scripts/release.sh), which is the orig tarball as it stands,
+# unpacked, with the commit's debian/ added. The archive is the release's,
+# made from its tag v<version>, where HEAD differs from that tag in debian/
+# alone (a new Debian revision packages the same orig tarball, as Debian's
+# archive requires); otherwise it is HEAD's. A work tree with changes that
+# are not committed is refused, as the release command refuses it.
+# SOURCE_DATE_EPOCH is left to dpkg, which takes it from the newest
+# debian/changelog entry.
 set -euo pipefail
 check=no
 if [ "${1:-}" = --check ]; then
@@ -40,7 +43,19 @@ out=$(cd "$out" && pwd)
 staging=$out/source
 rm -rf "$staging"
 mkdir -p "$staging"
-"$tree/scripts/release.sh" "$staging/release" >/dev/null
+release=HEAD
+if git -C "$tree" rev-parse --verify -q "v$upstream^{commit}" >/dev/null &&
+   git -C "$tree" diff --quiet "v$upstream" HEAD -- . ':(exclude)debian'; then
+  release=v$upstream
+fi
+changes=$(git -C "$tree" status --porcelain --untracked-files=normal)
+if [ -n "$changes" ]; then
+  echo "$0: the work tree has changes that are not committed; the packages are made from a commit:" >&2
+  head -n 20 <<<"$changes" >&2
+  exit 1
+fi
+echo "The orig tarball: the release archive of $release"
+"$tree/scripts/release.sh" "$staging/release" "$release" >/dev/null
 archive=$staging/release/kavo-string-$upstream.tar.xz
 if [ ! -f "$archive" ]; then
   echo "$0: debian/changelog packages $upstream, but the release is $(cd "$staging/release" && ls kavo-string-*.tar.xz)" >&2

@@ -17,28 +17,30 @@
 # git's own owners and modes, and the commit's id in the pax header; xz
 # compresses in one thread (-6, no multithreaded blocks). Any clone, shallow
 # or full, and either git's configuration give the same archive.
-# A work tree with changes that are not committed is refused: they would not
-# be in the archive.
+# Of HEAD, a work tree with changes that are not committed is refused: they
+# would not be in the archive. REVISION (a tag such as v1.4.1) makes the
+# release of that commit instead, whatever the work tree holds.
 #
-# usage: scripts/release.sh OUT_DIR
+# usage: scripts/release.sh OUT_DIR [REVISION]
 set -euo pipefail
 usage() {
-  echo "usage: scripts/release.sh OUT_DIR"
-  echo "  the release archive of the commit checked out, SHA256SUMS and device recipes fetching it"
+  echo "usage: scripts/release.sh OUT_DIR [REVISION]"
+  echo "  the release archive of HEAD (or REVISION), SHA256SUMS and device recipes fetching it"
 }
 case ${1:-} in
   --help|-h) usage; exit 0 ;;
   ''|-*) usage >&2; exit 2 ;;
 esac
-[ $# -eq 1 ] || { usage >&2; exit 2; }
-out=$1
+[ $# -eq 1 ] || [ $# -eq 2 ] || { usage >&2; exit 2; }
+out=$1 revision=${2:-HEAD}
 tree=$(cd "$(dirname "$0")/.." && pwd)
 # The address releases are published at (debian/copyright's Source).
 site=https://kavo-systems.com/kavo-string/releases
 
-git -C "$tree" rev-parse --verify -q HEAD >/dev/null ||
-  { echo "release.sh: $tree is not a git checkout with a commit: a release is made from one" >&2; exit 1; }
-changes=$(git -C "$tree" status --porcelain --untracked-files=normal)
+git -C "$tree" rev-parse --verify -q "$revision^{commit}" >/dev/null ||
+  { echo "release.sh: $tree has no commit $revision: a release is made from one" >&2; exit 1; }
+changes=
+[ "$revision" != HEAD ] || changes=$(git -C "$tree" status --porcelain --untracked-files=normal)
 if [ -n "$changes" ]; then
   echo "release.sh: the work tree has changes that are not committed; a release is made from a commit," >&2
   echo "so commit them (or stash them) first:" >&2
@@ -50,7 +52,7 @@ fi
 # line endings and archive modes.
 git_clean() { git -C "$tree" -c core.autocrlf=false -c core.eol=lf -c tar.umask=0022 "$@"; }
 
-version=$(git_clean show HEAD:src/include/zure_string.h |
+version=$(git_clean show "$revision:src/include/zure_string.h" |
           sed -n 's/^#define KAVO_STRING_VERSION_\(MAJOR\|MINOR\|PATCH\) \+\([0-9]\+\)$/\2/p' | paste -sd.)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
   { echo "release.sh: src/include/zure_string.h names no version: '$version'" >&2; exit 1; }
@@ -60,7 +62,7 @@ archive=$name.tar.xz
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -rf "${out:?}/$archive" "$out/SHA256SUMS" "$out/buildroot" "$out/meta-kavo-string"
-git_clean archive --format=tar --prefix="$name/" HEAD | xz -6 --threads=1 -c >"$out/$archive"
+git_clean archive --format=tar --prefix="$name/" "$revision" | xz -6 --threads=1 -c >"$out/$archive"
 (cd "$out" && sha256sum "$archive" >SHA256SUMS)
 sum=$(cut -d' ' -f1 "$out/SHA256SUMS")
 echo "$out/$archive"
@@ -69,7 +71,7 @@ echo "sha256 $sum"
 # The recipes, from the commit's contrib/.
 contrib=$(mktemp -d)
 trap 'rm -rf "$contrib"' EXIT
-git_clean archive --format=tar HEAD contrib | tar -C "$contrib" -xf -
+git_clean archive --format=tar "$revision" contrib | tar -C "$contrib" -xf -
 
 # replace_sources FILE TEXT: FILE with its block of lines from "# The
 # sources:" to the next empty line replaced by TEXT.

@@ -94,9 +94,10 @@ majors=$(grep -o '[0-9][0-9]*\.x' "$repo/SECURITY.md" | sort -u | tr '\n' ' ')
 [ "$majors" = "${version%%.*}.x " ] || fail "SECURITY.md names $majors, the version is $version"
 
 echo "--- Debian revisions"
-# Each case adds a changelog entry to a clone, commits it, configures the
-# stand-ins (which read the version as the project does) and makes the
-# source package, whose orig tarball must be the release archive.
+# Each case adds a changelog entry to a clone of the release, tagged as a
+# release is, commits it, configures the stand-ins (which read the version
+# as the project does) and makes the source package, whose orig tarball
+# must be the release archive: the tag's, the same bytes as above.
 # version|expectation: "packages", or "refused: TEXT" (configure's error,
 # runs of blanks as one)
 cases=(
@@ -110,6 +111,8 @@ cases=(
 )
 clone=$work/revisions
 git clone -q "$repo" "$clone"
+# The release's tag: every revision packages its archive.
+git -C "$clone" tag "v$version" HEAD
 for revision_case in "${cases[@]}"; do
   IFS='|' read -r debian_version expectation <<<"$revision_case"
   git -C "$clone" checkout -q --detach "$(git -C "$repo" rev-parse HEAD)"
