@@ -114,12 +114,12 @@ pkg_config_for() {
 echo "--- the release archive, as the release's device recipes fetch it"
 # The release of the work tree as it stands, with the Buildroot tree and the
 # OpenEmbedded layer written beside it.
-repo=$work/repo release=$work/release
+repo=$work/repo release_dir=$work/release
 run "$work/release.log" "$source_dir/scripts/work_tree_commit.sh" "$repo" &&
-  run "$work/release.log" "$repo/scripts/release.sh" "$release" || { echo "FAIL: the release"; exit 1; }
+  run "$work/release.log" "$repo/scripts/release.sh" "$release_dir" || { echo "FAIL: the release"; exit 1; }
 version=$(sed -n 's/^#define KAVO_STRING_VERSION_\(MAJOR\|MINOR\|PATCH\) \+\([0-9]\+\)$/\2/p' \
             "$source_dir/src/include/zure_string.h" | paste -sd.)
-sum=$(sha256sum "$release/kavo-string-$version.tar.xz" | cut -d' ' -f1)
+sum=$(sha256sum "$release_dir/kavo-string-$version.tar.xz" | cut -d' ' -f1)
 # buildroot_value TREE PACKAGE VARIABLE [MAKE ARGUMENTS]: <PKG>_VARIABLE as
 # Buildroot's make evaluates the package's .mk file after the tree's
 # external.mk.
@@ -137,25 +137,26 @@ declare -A buildroot_source
 for package in kavo-string zodade-standin kavo-log-standin; do
   named=$(buildroot_value "$source_dir/contrib/buildroot" $package VERSION)
   [ "$named" = "$version" ] || fail "contrib/buildroot: $package is version '$named', the project $version"
-  tree=$release/buildroot
+  tree=$release_dir/buildroot
   named=$(buildroot_value "$tree" $package VERSION)
   [ "$named" = "$version" ] || fail "the release's $package is version '$named'"
   source=$(buildroot_value "$tree" $package SOURCE)
   subdir=$(buildroot_value "$tree" $package DL_SUBDIR)
   [ "${subdir:-$package}/$source" = "kavo-string/kavo-string-$version.tar.xz" ] ||
     fail "the release's $package downloads ${subdir:-$package}/$source, not kavo-string's archive"
-  [ -f "$release/$source" ] || { fail "the release's $package fetches $source, which the release lacks"; continue; }
+  [ -f "$release_dir/$source" ] || { fail "the release's $package fetches $source, which the release lacks"; continue; }
   listed=$(awk -v file="$source" '$1 == "sha256" && $3 == file { print $2 }' "$tree/package/$package/$package.hash")
   [ "$listed" = "$sum" ] || fail "$package.hash gives $source the sha256 '$listed', the archive's is $sum"
   unpacked=$work/buildroot-build/$package-$version
   mkdir -p "$unpacked"
-  tar --strip-components=1 -C "$unpacked" -xf "$release/$source"
-  buildroot_source[$package]=$unpacked/$(buildroot_value "$tree" $package SUBDIR)
+  tar --strip-components=1 -C "$unpacked" -xf "$release_dir/$source"
+  subdir=$(buildroot_value "$tree" $package SUBDIR)
+  buildroot_source[$package]=$unpacked${subdir:+/$subdir}
 done
 # OpenEmbedded: PV is the version in the recipe's file name, the archive
 # its SRC_URI's file, checked against SRC_URI[sha256sum], unpacked with
 # subdir=${BP} and striplevel=1 into the folder that is S.
-layer=$release/meta-kavo-string/recipes-support/kavo-string
+layer=$release_dir/meta-kavo-string/recipes-support/kavo-string
 [ -z "$(ls "$source_dir"/contrib/openembedded/recipes-*/*/*_*.bb 2>/dev/null)" ] ||
   fail "a recipe in contrib/openembedded names a version in its file name"
 for recipe in kavo-string zodade-standin kavo-log-standin; do
@@ -171,7 +172,7 @@ listed=$(sed -n 's/^SRC_URI\[sha256sum\] = "\(.*\)"$/\1/p' "$layer/kavo-string-s
 [ "$listed" = "$sum" ] || fail "SRC_URI[sha256sum] is '$listed', the archive's is $sum"
 oe_source=$work/oe-unpack/$bp
 mkdir -p "$oe_source"
-tar --strip-components=1 -C "$oe_source" -xf "$release/kavo-string-$version.tar.xz"
+tar --strip-components=1 -C "$oe_source" -xf "$release_dir/kavo-string-$version.tar.xz"
 
 echo "--- the platform's libraries, built on their own into the sysroot"
 # As the stand-in packages of contrib/ build them: one target, and the
@@ -205,8 +206,8 @@ done
 # configuration (BR2_STATIC_LIBS, BR2_SHARED_LIBS or BR2_SHARED_STATIC_LIBS).
 buildroot_options() {
   printf 'print-options:\n\t@echo $(KAVO_STRING_CONF_OPTS)\n' |
-    make -s -f "$release/buildroot/external.mk" -f - \
-         "$1=y" BR2_EXTERNAL_KAVO_STRING_PATH="$release/buildroot" print-options
+    make -s -f "$release_dir/buildroot/external.mk" -f - \
+         "$1=y" BR2_EXTERNAL_KAVO_STRING_PATH="$release_dir/buildroot" print-options
 }
 # EXTRA_OECMAKE of the recipe, then the options of its PACKAGECONFIG
 # features, on or off as the default PACKAGECONFIG says.
