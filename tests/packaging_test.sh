@@ -391,7 +391,9 @@ done
 
 if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
   echo "--- the orig tarball is the release archive"
-  "$commit/scripts/release.sh" "$work/release" >/dev/null
+  # Of the revision it names: the release's tag, or HEAD.
+  orig_revision=$(sed -n 's/^The orig tarball: the release archive of //p' "$work/dpkg-buildpackage.log")
+  "$commit/scripts/release.sh" "$work/release" "${orig_revision:-HEAD}" >/dev/null
   cmp -s "$build_dir/packages/kavo-string_${version%-*}.orig.tar.xz" "$work/release/kavo-string-${version%-*}.tar.xz" ||
     fail "the orig tarball is not the release archive (scripts/release.sh)"
 

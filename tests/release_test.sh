@@ -112,7 +112,7 @@ cases=(
 clone=$work/revisions
 git clone -q "$repo" "$clone"
 # The release's tag: every revision packages its archive.
-git -C "$clone" tag "v$version" HEAD
+git -C "$clone" tag -f "v$version" HEAD >/dev/null
 for revision_case in "${cases[@]}"; do
   IFS='|' read -r debian_version expectation <<<"$revision_case"
   git -C "$clone" checkout -q --detach "$(git -C "$repo" rev-parse HEAD)"
