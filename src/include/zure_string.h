@@ -26,7 +26,7 @@
  *     (KAVO_STRING_VERSION_MAJOR == 1 && KAVO_STRING_VERSION_MINOR >= 1) */
 #define KAVO_STRING_VERSION_MAJOR 1
 #define KAVO_STRING_VERSION_MINOR 4
-#define KAVO_STRING_VERSION_PATCH 0
+#define KAVO_STRING_VERSION_PATCH 1
 
 #if defined(__GNUC__) || defined(__clang__)
 #define RIZ_API __attribute__((visibility("default")))
