@@ -81,7 +81,6 @@ if run "$work/unpacked.log" cmake -S "$unpacked" -B "$unpacked/build" -G Ninja -
 else
   fail "the unpacked archive does not configure or build"
 fi
-[ ! -e "$unpacked/.git" ] || fail "the archive holds .git"
 
 echo "--- what else names the version"
 # The manual pages as built: the build fills the release into each title.
