@@ -8,6 +8,12 @@
 # The stand-ins go apart: a device has the platform's own libraries, and with
 # KAVO_PLATFORM=system they are not installed at all. The Debian packages
 # (debian/) take their files from this install.
+# KAVO_INSTALL (on where this is the top-level project) says whether
+# anything is installed. A parent project that takes this tree as a
+# subproject and turns it on gets libkavo_string, its headers and its CMake
+# and pkg-config packages: never a stand-in (platform/CMakeLists.txt), nor
+# the manual pages and documents, which are this project's own
+# distribution's.
 include(CMakePackageConfigHelpers)
 
 set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo_string)
@@ -18,15 +24,6 @@ set(kavo_exported kavo_string)
 if(TARGET kavo_string_static)
   list(APPEND kavo_exported kavo_string_static)
 endif()
-install(TARGETS ${kavo_exported}
-  EXPORT kavo_stringTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-install(EXPORT kavo_stringTargets
-  NAMESPACE kavo_string::
-  DESTINATION ${KAVO_CMAKE_DIR}
-  COMPONENT development)
 # The installed package's config is kept out of the build folder's top,
 # which is a package of its own (below).
 set(KAVO_CONFIG_BUILD_FOLDER OFF)
@@ -36,10 +33,21 @@ configure_package_config_file(cmake/kavo_stringConfig.cmake.in
   PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/install-config/kavo_stringConfig.cmake
-              ${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
-  DESTINATION ${KAVO_CMAKE_DIR}
-  COMPONENT development)
+if(KAVO_INSTALL)
+  install(TARGETS ${kavo_exported}
+    EXPORT kavo_stringTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+  install(EXPORT kavo_stringTargets
+    NAMESPACE kavo_string::
+    DESTINATION ${KAVO_CMAKE_DIR}
+    COMPONENT development)
+  install(FILES ${PROJECT_BINARY_DIR}/install-config/kavo_stringConfig.cmake
+                ${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
+    DESTINATION ${KAVO_CMAKE_DIR}
+    COMPONENT development)
+endif()
 
 # The build folder as a package (-Dkavo_string_DIR=<build folder>): the same
 # targets, exported from where they were built, and the same config. Its
@@ -49,21 +57,23 @@ install(FILES ${PROJECT_BINARY_DIR}/install-config/kavo_stringConfig.cmake
 # interface names them, so the export needs them as targets), or the
 # platform's own that KAVO_PLATFORM=system found, by their files. Nothing
 # of this is installed.
-export(EXPORT kavo_stringTargets
+export(TARGETS ${kavo_exported}
   NAMESPACE kavo_string::
   FILE ${PROJECT_BINARY_DIR}/kavo_stringTargets.cmake)
 set(kavo_platform_targets ${PROJECT_BINARY_DIR}/kavo_stringPlatformTargets.cmake)
 if(KAVO_PLATFORM STREQUAL "standin")
-  export(TARGETS zodade kavo_log NAMESPACE kavo_string:: FILE ${kavo_platform_targets})
+  export(TARGETS kavo_platform_zodade kavo_platform_kavo_log NAMESPACE kavo_string::
+         FILE ${kavo_platform_targets})
 else()
   # Each target is defined once, as in an export: a consumer may find the
   # package twice.
   set(kavo_platform_text "# The platform's own libraries, which this build linked.\n")
   foreach(name zodade kavo_log)
-    get_target_property(kavo_platform_type ${name} TYPE)
+    get_target_property(kavo_platform_type kavo_platform_${name} TYPE)
     string(REGEX REPLACE "_LIBRARY$" "" kavo_platform_kind ${kavo_platform_type})
-    get_target_property(kavo_platform_location ${name} IMPORTED_LOCATION)
-    get_target_property(kavo_platform_includes ${name} INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(kavo_platform_location kavo_platform_${name} IMPORTED_LOCATION)
+    get_target_property(kavo_platform_includes kavo_platform_${name}
+                        INTERFACE_INCLUDE_DIRECTORIES)
     string(APPEND kavo_platform_text
       "if(NOT TARGET kavo_string::${name})\n"
       "  add_library(kavo_string::${name} ${kavo_platform_kind} IMPORTED)\n"
@@ -88,7 +98,7 @@ function(kavo_build_folder_config)
 endfunction()
 kavo_build_folder_config()
 
-# pkg-config files. Callers use only libkavo_string's own functions: the
+# pkg-config files (installed where KAVO_INSTALL is on). Callers use only libkavo_string's own functions: the
 # platform libraries are needed for static links alone, unless the archive
 # is the only library. kavo_string-static.pc links libkavo_string.a by its
 # path, which -l cannot ask for while the .so lies beside it, and the
@@ -108,6 +118,11 @@ if(TARGET kavo_string_static OR NOT KAVO_SHARED)
     DESCRIPTION "${kavo_summary}, linked statically"
     LIBS "\${libdir}/libkavo_string.a" ${KAVO_PLATFORM_PC_LIBS}
     REQUIRES ${KAVO_PLATFORM_PC_REQUIRES})
+endif()
+
+# What follows is this project's own distribution's.
+if(NOT KAVO_INSTALL OR NOT PROJECT_IS_TOP_LEVEL)
+  return()
 endif()
 
 # Manual pages, compressed. docs/ holds the library's pages and a page for

@@ -2,7 +2,8 @@
 # kavo_install_pkgconfig(<name> COMPONENT <component> DESCRIPTION <text>
 #                        LIBS <flag>... [LIBS_PRIVATE <flag>...]
 #                        [REQUIRES <module>...] [REQUIRES_PRIVATE <module>...])
-# Installs <name>.pc into <libdir>/pkgconfig. Its prefix is the one the tree
+# Writes <name>.pc.in into the build folder's pkgconfig/ and, where
+# KAVO_INSTALL is on, installs <name>.pc into <libdir>/pkgconfig. Its prefix is the one the tree
 # is installed with, known only at install time (cmake --install --prefix,
 # CMAKE_INSTALL_PREFIX under DESTDIR): the file is written then. pkg-config
 # recognises the system's directories in it and relocates it into a sysroot
@@ -33,6 +34,9 @@ function(kavo_install_pkgconfig name)
   set(unprefixed ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc.in)
   set(written ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc)
   configure_file(${KAVO_PC_TEMPLATE} ${unprefixed} @ONLY)
+  if(NOT KAVO_INSTALL)
+    return()
+  endif()
   install(CODE "set(KAVO_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
 configure_file(\"${unprefixed}\" \"${written}\" @ONLY)"
           COMPONENT ${pc_COMPONENT})

@@ -92,9 +92,10 @@ foreach(entry "zodade|libzodade" "kavo_log|libkavo_log")
   else()
     set(kind UNKNOWN)
   endif()
-  add_library(${name} ${kind} IMPORTED GLOBAL)
-  add_library(kavo_string::${name} ALIAS ${name})
-  set_target_properties(${name} PROPERTIES
+  # Named as the stand-ins' targets are (platform/CMakeLists.txt).
+  add_library(kavo_platform_${name} ${kind} IMPORTED GLOBAL)
+  add_library(kavo_string::${name} ALIAS kavo_platform_${name})
+  set_target_properties(kavo_platform_${name} PROPERTIES
     IMPORTED_LOCATION "${KAVO_${NAME}_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${KAVO_${NAME}_INCLUDE_DIR}")
 endforeach()
