@@ -79,8 +79,9 @@ for job in "$@"; do
                  "libglib2.0-dev:$host_arch" pkg-config man-db groff-base
                  lintian abigail-tools
                  # The device builds: Buildroot's make evaluating the
-                 # package's .mk file.
-                 make
+                 # packages' .mk files, its kconfig reading their Config.in,
+                 # its rsync copying a local site.
+                 make python3-kconfiglib rsync
                  # The benchmark stages draw their charts with it
                  # (bench/charts.py).
                  python3-matplotlib

@@ -55,7 +55,9 @@
 #  - the engine tests run as shards and name a case only when it fails;
 #    valgrind sweeps them to 100 bytes and leaves out the 16 MiB inputs;
 #  - ThreadSanitizer runs the programs that start threads;
-#  - test programs but the engine and C++ layer tests are built at -O1,
+#  - test programs but the engine and C++ layer tests are built at -O1
+#    (now only in the armhf and arm64 builds: the host's run at -O2, as
+#    Debian builds them, and armhf's library at -Os, as a device does),
 #    and on the six other architectures unoptimised, two at a time; the
 #    three whose suites run in stages of their own are not run again there;
 #  - the cross packaging tests take the host's packages from its suite;

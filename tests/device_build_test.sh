@@ -14,11 +14,20 @@
 #    folder, then <PKG>_SUBDIR; OpenEmbedded: subdir=${BP}, striplevel=1).
 #    Every package names the version of zure_string.h, contrib/'s as make
 #    evaluates them in the checkout, the release's in their own files.
+#  - The recipes, read as their tools read them. Buildroot: with and
+#    without a vendor's zodade and kavo-log packages, kavo-string's
+#    dependencies (make on the .mk files) and the stand-ins the
+#    configuration selects (kconfig on Config.in); each local site copied
+#    without its build folder (Buildroot's rsync with the package's
+#    exclusions). OpenEmbedded: every name kavo-string DEPENDS on is
+#    provided by a recipe of the layer, and LAYERSERIES_COMPAT holds the
+#    series its README names.
 #  - The sysroot holds Debian's armhf C library (the packages that
 #    `mmdebstrap --variant=extract` would unpack, downloaded once) and the
 #    platform's libraries, which the stand-ins stand for, each built on its
-#    own from its package's sources and installed as the package installs
-#    it: its own components only. Shared objects, or archives for a
+#    own from its package's sources by the package's build and install
+#    commands, as Buildroot's make runs them (tests/device/buildroot/
+#    package.mk): its own library alone. Shared objects, or archives for a
 #    static-only image.
 #  - Buildroot: its style of toolchain file (system name Buildroot, flags of
 #    its own, CMAKE_SYSROOT, the roots searched only), its -D switches, and
@@ -120,14 +129,19 @@ run "$work/release.log" "$source_dir/scripts/work_tree_commit.sh" "$repo" &&
 version=$(sed -n 's/^#define KAVO_STRING_VERSION_\(MAJOR\|MINOR\|PATCH\) \+\([0-9]\+\)$/\2/p' \
             "$source_dir/src/include/zure_string.h" | paste -sd.)
 sum=$(sha256sum "$release_dir/kavo-string-$version.tar.xz" | cut -d' ' -f1)
-# buildroot_value TREE PACKAGE VARIABLE [MAKE ARGUMENTS]: <PKG>_VARIABLE as
-# Buildroot's make evaluates the package's .mk file after the tree's
-# external.mk.
+# Buildroot's make, as tests/device/buildroot/package.mk stands for it:
+# buildroot_make TREE PACKAGE ARGUMENTS... runs make on the tree's
+# external.mk (which reads every package's .mk file) for the package;
+# buildroot_value TREE PACKAGE VARIABLE [MAKE ARGUMENTS] prints
+# <PKG>_VARIABLE as make evaluates it.
+buildroot_harness=$source_dir/tests/device/buildroot
+buildroot_make() {
+  local tree=$1 package=$2
+  make -s --no-print-directory -f "$tree/external.mk" -f "$buildroot_harness/package.mk" \
+       BR2_EXTERNAL_KAVO_STRING_PATH="$tree" PKG="$(tr 'a-z-' 'A-Z_' <<<"$package")" "${@:3}"
+}
 buildroot_value() {
-  local tree=$1 package=$2 variable
-  variable=$(tr 'a-z-' 'A-Z_' <<<"$package")_$3
-  printf 'print-value:\n\t@echo $(%s)\n' "$variable" |
-    make -s -f "$tree/external.mk" -f - "${@:4}" BR2_EXTERNAL_KAVO_STRING_PATH="$tree" print-value
+  buildroot_make "$1" "$2" "print-$3" "${@:4}"
 }
 # Buildroot unpacks a package's archive into its build folder without the
 # archive's top folder, and builds <PKG>_SUBDIR of it; it looks for the
@@ -174,10 +188,93 @@ oe_source=$work/oe-unpack/$bp
 mkdir -p "$oe_source"
 tar --strip-components=1 -C "$oe_source" -xf "$release_dir/kavo-string-$version.tar.xz"
 
+echo "--- the Buildroot packages, as make and kconfig read them"
+# A vendor's tree may offer the platform's own zodade and kavo-log
+# packages. For each choice, kavo-string depends on the vendor's packages
+# or on the stand-ins (its .mk file, evaluated by make), and the
+# configuration selects exactly those stand-ins and keeps kavo-string
+# (Config.in, read by kconfig inside tests/device/buildroot/Config.in,
+# which offers the vendor's options). The checkout's tree and the
+# release's alike.
+# the vendor's packages selected|kavo-string's dependencies
+platform_choices=(
+  "|zodade-standin kavo-log-standin"
+  "ZODADE|zodade kavo-log-standin"
+  "KAVO_LOG|zodade-standin kavo-log"
+  "ZODADE KAVO_LOG|zodade kavo-log"
+)
+for tree in "$source_dir/contrib/buildroot" "$release_dir/buildroot"; do
+  for choice in "${platform_choices[@]}"; do
+    IFS='|' read -r vendor expected <<<"$choice"
+    symbols=() make_options=()
+    for name in $vendor; do
+      symbols+=("BR2_PACKAGE_$name") make_options+=("BR2_PACKAGE_$name=y")
+    done
+    what="${tree#"$work/"}, vendor's packages '${vendor:-none}'"
+    dependencies=$(buildroot_value "$tree" kavo-string DEPENDENCIES "${make_options[@]}" | xargs)
+    [ "$dependencies" = "$expected" ] || fail "$what: kavo-string depends on '$dependencies', not '$expected'"
+    selected=$(/usr/bin/python3 "$buildroot_harness/kconfig_values.py" "$buildroot_harness/Config.in" \
+                 "$tree" "${symbols[@]}" 2>"$work/kconfig.log") ||
+      fail "$what: kconfig: $(cat "$work/kconfig.log")"
+    wanted=("${symbols[@]}" BR2_PACKAGE_KAVO_STRING)
+    for package in $expected; do
+      case $package in *-standin) wanted+=("BR2_PACKAGE_$(tr 'a-z-' 'A-Z_' <<<"$package")") ;; esac
+    done
+    wanted_symbols=$(printf '%s\n' "${wanted[@]}" | sort | xargs)
+    [ "$(xargs <<<"$selected")" = "$wanted_symbols" ] ||
+      fail "$what: the configuration has $(xargs <<<"$selected"), not $wanted_symbols"
+  done
+done
+# Each package of the checkout's tree copies the checkout (a local site)
+# without its build folders: Buildroot's rsync, with the package's
+# exclusions, of a site that has one.
+site=$work/local-site
+mkdir -p "$site/build/host" "$site/src"
+touch "$site/LICENSE" "$site/src/zure_string.cpp" "$site/build/host/CMakeCache.txt"
+for package in kavo-string zodade-standin kavo-log-standin; do
+  method=$(buildroot_value "$source_dir/contrib/buildroot" $package SITE_METHOD)
+  [ "$method" = local ] || { fail "contrib/buildroot: $package has the site method '$method'"; continue; }
+  copy=$work/rsynced-$package
+  variable=$(tr 'a-z-' 'A-Z_' <<<"$package")_SITE
+  run "$work/rsync.log" buildroot_make "$source_dir/contrib/buildroot" $package rsync \
+      "$variable=$site" RSYNC_DESTINATION="$copy" || { fail "$package: rsync of its site"; continue; }
+  [ -f "$copy/src/zure_string.cpp" ] || fail "$package: the rsync of its site left out the sources"
+  [ -e "$copy/build" ] && fail "$package: the rsync of its site copies the build folder"
+done
+
+echo "--- the OpenEmbedded layer, as its recipes read"
+# What bitbake needs to build kavo-string on the stand-ins: every name in
+# its DEPENDS is provided by a recipe of the layer (its PN or PROVIDES);
+# and the layer declares itself compatible with every series its README
+# names. The checkout's layer and the release's alike.
+bb_value() {
+  /usr/bin/python3 "$source_dir/tests/device/openembedded/bb_values.py" "$1" "$2" | sed "s/^[^=]*=//"
+}
+for oe_layer in "$source_dir/contrib/openembedded" "$release_dir/meta-kavo-string"; do
+  what=${oe_layer#"$work/"}
+  provided=
+  for recipe in "$oe_layer"/recipes-*/*/*.bb; do
+    provided+=" $(bb_value "$recipe" PN) $(bb_value "$recipe" PROVIDES)"
+  done
+  recipe=$(ls "$oe_layer"/recipes-*/*/kavo-string.bb "$oe_layer"/recipes-*/*/kavo-string_*.bb 2>/dev/null)
+  for name in $(bb_value "$recipe" DEPENDS); do
+    grep -qw -- "$name" <<<"$provided" || fail "$what: kavo-string DEPENDS on $name, which no recipe provides"
+  done
+  compatible=$(bb_value "$oe_layer/conf/layer.conf" LAYERSERIES_COMPAT_kavo-string)
+  # "series `scarthgap` or `wrynose`."
+  series=$(grep -o 'series `[^.]*' "$oe_layer/README.md" | grep -o '`[a-z]*`' | tr -d '`')
+  [ -n "$series" ] || fail "$what: README.md names no series"
+  for name in $series; do
+    grep -qw -- "$name" <<<"$compatible" ||
+      fail "$what: README.md names the series $name; LAYERSERIES_COMPAT is '$compatible'"
+  done
+done
+
 echo "--- the platform's libraries, built on their own into the sysroot"
-# As the stand-in packages of contrib/ build them: one target, and the
-# target's runtime and development components installed. Each installs its
-# own library, header and .pc file and nothing else.
+# As the release's stand-in packages build them, their commands run by
+# Buildroot's make: each builds, stages and installs its own library; into
+# the staging folder (the sysroot) its library, header and .pc file, into
+# the target its shared object alone.
 for kind in shared static; do
   root=$work/platform-$kind
   cp -a "$libc_root" "$root"
@@ -185,19 +282,24 @@ for kind in shared static; do
   [ $kind = static ] && shared=OFF
   for standin in zodade kavo_log; do
     package=${standin//_/-}-standin
-    build=$work/build-$package-$kind stage=$work/stage-$standin-$kind
+    build=$work/build-$package-$kind stage=$work/stage-$standin-$kind target=$work/target-$standin-$kind
+    variable=$(tr 'a-z-' 'A-Z_' <<<"$package")_BUILDDIR
     run "$build.log" cmake -S "${buildroot_source[$package]}" -B "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$root")" -DCMAKE_INSTALL_PREFIX=/usr \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared &&
-      run "$build.log" cmake --build "$build" -j "$jobs" --target $standin &&
-      for component in runtime development; do
-        DESTDIR=$stage run "$build.log" cmake --install "$build" --component ${standin}_$component || exit 1
+      for step in build install-staging install-target; do
+        run "$build.log" buildroot_make "$release_dir/buildroot" $package $step "$variable=$build" \
+            PARALLEL_JOBS="$jobs" STAGING_DIR="$stage" TARGET_DIR="$target" || exit 1
       done || { echo "FAIL: the $kind $standin stand-in"; exit 1; }
     library=usr/lib/lib$standin.so
     [ $kind = static ] && library=usr/lib/lib$standin.a
-    installed=$(cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort | tr '\n' ' ')
-    expected=$(printf '%s\n' $library usr/include/$standin.h usr/lib/pkgconfig/$standin.pc | sort | tr '\n' ' ')
-    [ "$installed" = "$expected" ] || fail "the $kind $standin stand-in installs: $installed"
+    installed=$(cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort | xargs)
+    expected=$(printf '%s\n' $library usr/include/$standin.h usr/lib/pkgconfig/$standin.pc | sort | xargs)
+    [ "$installed" = "$expected" ] || fail "the $kind $standin stand-in stages: $installed"
+    installed=$(cd "$target" 2>/dev/null && find . \( -type f -o -type l \) | sed 's|^\./||' | xargs)
+    expected=
+    [ $kind = shared ] && expected=$library
+    [ "$installed" = "$expected" ] || fail "the $kind $standin stand-in installs into the target: $installed"
     cp -a "$stage/." "$root/"
   done
 done
@@ -205,19 +307,22 @@ done
 # The package's options as Buildroot's make evaluates kavo-string.mk for a
 # configuration (BR2_STATIC_LIBS, BR2_SHARED_LIBS or BR2_SHARED_STATIC_LIBS).
 buildroot_options() {
-  printf 'print-options:\n\t@echo $(KAVO_STRING_CONF_OPTS)\n' |
-    make -s -f "$release_dir/buildroot/external.mk" -f - \
-         "$1=y" BR2_EXTERNAL_KAVO_STRING_PATH="$release_dir/buildroot" print-options
+  buildroot_value "$release_dir/buildroot" kavo-string CONF_OPTS "$1=y"
 }
 # EXTRA_OECMAKE of the recipe, then the options of its PACKAGECONFIG
 # features, on or off as the default PACKAGECONFIG says.
 oe_options() {
-  local recipe
+  local recipe feature flag
   recipe=$layer/kavo-string_$version.bb
-  sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$recipe"
-  awk -F'"' '/^PACKAGECONFIG \?\?= / { split($2, features, " "); for (i in features) on[features[i]] = 1 }
-             /^PACKAGECONFIG\[/ { name = $1; sub(/^PACKAGECONFIG\[/, "", name); sub(/\].*/, "", name)
-                                   split($2, options, ","); print (name in on) ? options[1] : options[2] }' "$recipe"
+  bb_value "$recipe" EXTRA_OECMAKE
+  for feature in $(bb_value "$recipe" "PACKAGECONFIG[]"); do
+    flag=$(bb_value "$recipe" "PACKAGECONFIG[$feature]")
+    if grep -qw -- "$feature" <<<" $(bb_value "$recipe" PACKAGECONFIG) "; then
+      cut -d, -f1 <<<"$flag"
+    else
+      cut -d, -f2 <<<"$flag"
+    fi
+  done
 }
 
 headers="usr/include/zure_string.h usr/include/zure_string.hpp"

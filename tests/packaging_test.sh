@@ -14,7 +14,7 @@
 #    package with the binaries on the machine's own architecture); from
 #    the source package, whose orig tarball is the release archive
 #    (scripts/release.sh), with DEB_BUILD_OPTIONS=noopt, the library
-#    configured to compile at -O0 alone;
+#    configured to compile at -O0 alone, without _FORTIFY_SOURCE;
 #  - a simulated device whose platform has the real libzodade and
 #    libkavo-log: libkavo-string installs beside them and overwrites
 #    nothing, and a stand-in takes a real package's place only by removing
@@ -404,10 +404,15 @@ if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
   (cd "$work/noopt" && DEB_BUILD_OPTIONS="noopt nocheck" DEB_BUILD_PROFILES=nocheck \
      debian/rules override_dh_auto_configure >"$work/noopt.log" 2>&1) ||
     { tail -n 20 "$work/noopt.log"; fail "dh_auto_configure with noopt"; }
-  levels=$(grep -F -B3 -- "\"file\": \"$work/noopt/src/zure_string/zure_string.cpp\"" \
+  command=$(grep -F -B3 -- "\"file\": \"$work/noopt/src/zure_string/zure_string.cpp\"" \
              "$work/noopt/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/compile_commands.json" |
-           grep '"command"' | grep -o ' -O[^ ]*' | sort -u | tr -d ' \n')
+           grep '"command"')
+  levels=$(grep -o ' -O[^ ]*' <<<"$command" | sort -u | tr -d ' \n')
   [ "$levels" = -O0 ] || fail "with noopt the library is compiled with '$levels'"
+  # Unoptimised, the C library ignores _FORTIFY_SOURCE and warns in every
+  # file: neither dpkg-buildflags nor the build may ask for it.
+  fortify=$(grep -o -- '-[DU] *_FORTIFY_SOURCE[=0-9]*' <<<"$command" | xargs)
+  [ -z "$fortify" ] || fail "with noopt the library is compiled with '$fortify'"
 
   echo "--- the README's install line, simulated by apt"
   # All six at once: apt resolves the library's platform dependencies to
