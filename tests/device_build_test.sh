@@ -284,13 +284,16 @@ for kind in shared static; do
     package=${standin//_/-}-standin
     build=$work/build-$package-$kind stage=$work/stage-$standin-$kind target=$work/target-$standin-$kind
     variable=$(tr 'a-z-' 'A-Z_' <<<"$package")_BUILDDIR
+    # The later builds stand on these: a failure ends the test.
     run "$build.log" cmake -S "${buildroot_source[$package]}" -B "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$(buildroot_toolchain "$root")" -DCMAKE_INSTALL_PREFIX=/usr \
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared &&
-      for step in build install-staging install-target; do
-        run "$build.log" buildroot_make "$release_dir/buildroot" $package $step "$variable=$build" \
-            PARALLEL_JOBS="$jobs" STAGING_DIR="$stage" TARGET_DIR="$target" || exit 1
-      done || { echo "FAIL: the $kind $standin stand-in"; exit 1; }
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared ||
+      { echo "FAIL: the $kind $standin stand-in: configure"; exit 1; }
+    for step in build install-staging install-target; do
+      run "$build.log" buildroot_make "$release_dir/buildroot" $package $step "$variable=$build" \
+          PARALLEL_JOBS="$jobs" STAGING_DIR="$stage" TARGET_DIR="$target" ||
+        { echo "FAIL: the $kind $standin stand-in: $package's $step commands"; exit 1; }
+    done
     library=usr/lib/lib$standin.so
     [ $kind = static ] && library=usr/lib/lib$standin.a
     installed=$(cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort | xargs)
