@@ -257,15 +257,17 @@ for oe_layer in "$source_dir/contrib/openembedded" "$release_dir/meta-kavo-strin
     provided+=" $(bb_value "$recipe" PN) $(bb_value "$recipe" PROVIDES)"
   done
   recipe=$(ls "$oe_layer"/recipes-*/*/kavo-string.bb "$oe_layer"/recipes-*/*/kavo-string_*.bb 2>/dev/null)
+  # Whole names: kavo-log is not provided by kavo-log-standin's name.
+  provided=" $(xargs <<<"$provided") "
   for name in $(bb_value "$recipe" DEPENDS); do
-    grep -qw -- "$name" <<<"$provided" || fail "$what: kavo-string DEPENDS on $name, which no recipe provides"
+    [[ $provided == *" $name "* ]] || fail "$what: kavo-string DEPENDS on $name, which no recipe provides"
   done
   compatible=$(bb_value "$oe_layer/conf/layer.conf" LAYERSERIES_COMPAT_kavo-string)
   # "series `scarthgap` or `wrynose`."
   series=$(grep -o 'series `[^.]*' "$oe_layer/README.md" | grep -o '`[a-z]*`' | tr -d '`')
   [ -n "$series" ] || fail "$what: README.md names no series"
   for name in $series; do
-    grep -qw -- "$name" <<<"$compatible" ||
+    [[ " $compatible " == *" $name "* ]] ||
       fail "$what: README.md names the series $name; LAYERSERIES_COMPAT is '$compatible'"
   done
 done
@@ -320,7 +322,7 @@ oe_options() {
   bb_value "$recipe" EXTRA_OECMAKE
   for feature in $(bb_value "$recipe" "PACKAGECONFIG[]"); do
     flag=$(bb_value "$recipe" "PACKAGECONFIG[$feature]")
-    if grep -qw -- "$feature" <<<" $(bb_value "$recipe" PACKAGECONFIG) "; then
+    if [[ " $(bb_value "$recipe" PACKAGECONFIG) " == *" $feature "* ]]; then
       cut -d, -f1 <<<"$flag"
     else
       cut -d, -f2 <<<"$flag"
