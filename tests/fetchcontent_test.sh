@@ -41,7 +41,7 @@ expect_files() {
   expected=$(printf '%s\n' "$@" | sort)
   [ "$actual" = "$expected" ] && return
   echo "FAIL: the parent's install, $name: the files differ from the expected ones"
-  diff <(echo "$expected") <(echo "$actual") | sed -n 's/^[<>]/  &/p'
+  diff <(echo "$expected") <(echo "$actual") | sed -n 's/^[<>]/  &/p' || true
   failures=$((failures + 1))
 }
 check_installs() {

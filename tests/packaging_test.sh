@@ -411,7 +411,7 @@ if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
   [ "$levels" = -O0 ] || fail "with noopt the library is compiled with '$levels'"
   # Unoptimised, the C library ignores _FORTIFY_SOURCE and warns in every
   # file: neither dpkg-buildflags nor the build may ask for it.
-  fortify=$(grep -o -- '-[DU] *_FORTIFY_SOURCE[=0-9]*' <<<"$command" | xargs)
+  fortify=$(grep -o -- '-[DU] *_FORTIFY_SOURCE[=0-9]*' <<<"$command" | xargs || true)
   [ -z "$fortify" ] || fail "with noopt the library is compiled with '$fortify'"
 
   echo "--- the README's install line, simulated by apt"
