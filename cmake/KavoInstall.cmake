@@ -98,9 +98,9 @@ function(kavo_build_folder_config)
 endfunction()
 kavo_build_folder_config()
 
-# pkg-config files (installed where KAVO_INSTALL is on). Callers use only libkavo_string's own functions: the
-# platform libraries are needed for static links alone, unless the archive
-# is the only library. kavo_string-static.pc links libkavo_string.a by its
+# pkg-config files, installed where KAVO_INSTALL is on. Callers use only
+# libkavo_string's own functions: the platform libraries are needed for
+# static links alone, unless the archive is the only library. kavo_string-static.pc links libkavo_string.a by its
 # path, which -l cannot ask for while the .so lies beside it, and the
 # platform libraries as the platform has them.
 set(kavo_summary "String tests, editors, copy and split for C")
