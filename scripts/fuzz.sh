@@ -24,7 +24,9 @@ run_target() {
   return $status
 }
 
-targets=(split editors predicates engines)
+targets=(split editors predicates engines cxx_layer)
+# The C++ layer's target reads the Latin-1 locale the fuzz build compiles.
+export LOCPATH=$PWD/build/fuzz/fuzz/locales
 failed=()
 for ((first = 0; first < ${#targets[@]}; first += parallel)); do
   batch=("${targets[@]:first:parallel}")
