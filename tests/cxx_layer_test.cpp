@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The C++ layer (zure_string.hpp) against the C functions beneath it: the
 // same answers for every kind of argument, the std::string each editor
-// leaves, and who owns a split's block. Built twice, the second time with
-// -fno-exceptions -fno-rtti and the accessors' checks (KAVO_ASSERTIONS). A
+// leaves, and who owns a split's block. Built twice: in C++17 as a program
+// builds it by default, with the accessors' checks, and in C++20 with
+// -fno-exceptions -fno-rtti and the checks left out (KAVO_ASSERTIONS=0). A
 // block that is lost or freed twice fails the memory-checked and sanitized
 // runs.
 #include <locale.h>
@@ -15,6 +16,9 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#if __cplusplus >= 202002L
+#include <ranges>
+#endif
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -78,8 +82,23 @@ static_assert(kSplitsBy<char> && kSplitsBy<const char &>);
 static_assert(!std::is_copy_constructible_v<kavo::Fields> && !std::is_copy_assignable_v<kavo::Fields>);
 static_assert(std::is_nothrow_move_constructible_v<kavo::Fields> &&
               std::is_nothrow_move_assignable_v<kavo::Fields>);
+// A field read is a view, a value: to the legacy algorithms the iterator is
+// an input iterator, whose reference may be one; to C++20's concepts it is
+// random access, and the Fields a random-access range.
 static_assert(std::is_same_v<std::iterator_traits<kavo::Fields::const_iterator>::iterator_category,
-                             std::random_access_iterator_tag>);
+                             std::input_iterator_tag>);
+static_assert(std::is_same_v<std::iterator_traits<kavo::Fields::const_iterator>::reference,
+                             std::string_view>);
+#if __cplusplus >= 202002L
+static_assert(std::random_access_iterator<kavo::Fields::const_iterator>);
+static_assert(std::sized_sentinel_for<kavo::Fields::const_iterator, kavo::Fields::const_iterator>);
+static_assert(std::ranges::random_access_range<const kavo::Fields> &&
+              std::ranges::sized_range<const kavo::Fields> &&
+              std::ranges::common_range<const kavo::Fields>);
+static_assert(std::ranges::random_access_range<kavo::Fields &>);
+// The block is the Fields': a temporary's iterators would dangle.
+static_assert(!std::ranges::borrowed_range<kavo::Fields>);
+#endif
 static_assert(std::is_same_v<decltype(*std::declval<const kavo::Fields &>().begin()), std::string_view>);
 static_assert(std::is_same_v<decltype(std::declval<const kavo::Fields &>().cbegin()),
                              kavo::Fields::const_iterator>);
@@ -306,7 +325,43 @@ TEST(Split, IteratorsAreRandomAccess)
     EXPECT_EQ(std::find(first, last, "ccc") - first, 2);
     EXPECT_EQ(std::lower_bound(first, last, "c") - first, 2);
     EXPECT_EQ(std::count_if(first, last, [](std::string_view field) { return field.size() > 1; }), 3);
-    EXPECT_EQ(*std::make_reverse_iterator(last), "dddd");
+}
+
+// The legacy algorithms take the iterator by its category; in C++20 the
+// range algorithms and views take it by its concept. Both walk every field,
+// forward and back.
+TEST(Split, IteratorsServeTheStandardAlgorithms)
+{
+    const std::vector<std::string_view> forward = {"a", "bb", "ccc", "dddd"};
+    const std::vector<std::string_view> backward(forward.rbegin(), forward.rend());
+    const kavo::Fields fields = kavo::split("a;bb;;ccc;dddd;", ";");
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(std::distance(fields.begin(), fields.end()), 4);
+    EXPECT_EQ(std::distance(fields.end(), fields.end()), 0);
+    EXPECT_EQ(std::next(fields.begin(), 3)->size(), 4u);
+    const std::reverse_iterator<kavo::Fields::const_iterator> rbegin(fields.end()), rend(fields.begin());
+    EXPECT_EQ(std::vector<std::string_view>(rbegin, rend), backward);
+    EXPECT_EQ(rend - rbegin, 4);
+    EXPECT_EQ(rbegin[1], "ccc");
+    EXPECT_EQ(rbegin->size(), 4u);
+    EXPECT_EQ(std::vector<std::string_view>(fields.begin(), fields.end()), forward);
+    std::vector<std::string_view> copied(4);
+    std::copy_backward(fields.begin(), fields.end(), copied.end());
+    EXPECT_EQ(copied, forward);
+#if __cplusplus >= 202002L
+    EXPECT_EQ(std::ranges::distance(fields), 4);
+    EXPECT_EQ(std::ranges::size(fields), 4u);
+    EXPECT_EQ(std::ranges::find(fields, "ccc") - fields.begin(), 2);
+    std::vector<std::string_view> reversed;
+    std::ranges::reverse_copy(fields, std::back_inserter(reversed));
+    EXPECT_EQ(reversed, backward);
+    EXPECT_EQ(*std::ranges::prev(fields.end(), 2), "ccc");
+    EXPECT_EQ(std::ranges::next(fields.begin(), 2, fields.end())[1], "dddd");
+#endif
+
+    const kavo::Fields none = kavo::split(";;", ";");
+    EXPECT_EQ(std::distance(none.begin(), none.end()), 0);
+    EXPECT_EQ(std::make_reverse_iterator(none.end()), std::make_reverse_iterator(none.begin()));
 }
 
 // ---- Ownership ----
@@ -453,50 +508,95 @@ TEST(Fields, SortedThroughTheTable)
     }
 }
 
-#ifdef KAVO_ASSERTIONS
-// Built with the checks: front, back and operator[] out of their
-// preconditions end the program as the standard library's checks do, with
-// one line naming the call, where they would otherwise read past the table
-// (or through the null table of a failed split). Every read within them is
-// left alone, as the other tests, built with the checks here too, show.
+// How a read of a Fields out of its preconditions ends the program: one
+// line naming the call, then abort, where it would otherwise read past the
+// table or through the null table of a failed split, or hand a failed split
+// on as if it had fields.
+struct Misread {
+    enum class Read { kFront, kBack, kIndex, kDeref, kArrow, kValue } read;
+    const char *str;       // split by ';'; null for a failed split
+    std::size_t index;     // for kIndex
+    const char *message;   // POSIX extended regular expression
+};
+
+// The size of what the read gives, through the const or the other overload.
+std::size_t read_size(kavo::Fields &fields, const Misread &misread, bool as_const)
+{
+    const kavo::Fields &seen = fields;
+    switch (misread.read) {
+    case Misread::Read::kFront:
+        return fields.front().size();
+    case Misread::Read::kBack:
+        return fields.back().size();
+    case Misread::Read::kIndex:
+        return fields[misread.index].size();
+    case Misread::Read::kDeref:
+        return as_const ? (*seen).size() : (*fields).size();
+    case Misread::Read::kArrow:
+        return as_const ? seen->size() : fields->size();
+    case Misread::Read::kValue:
+        break;
+    }
+    return as_const ? seen.value().size() : fields.value().size();
+}
+
+void expect_abort(const Misread &misread)
+{
+    for (bool as_const : {false, true}) {
+        kavo::Fields fields = kavo::split(misread.str, ";");
+        // The size leaves as the exit status, so that the read is made.
+        EXPECT_EXIT(std::exit(static_cast<int>(read_size(fields, misread, as_const))),
+                    testing::KilledBySignal(SIGABRT), misread.message)
+            << "split of " << (misread.str ? misread.str : "(null)") << ", for " << misread.message
+            << (as_const ? ", const" : "");
+    }
+}
+
+const char *const kFailed = nullptr;
+
+// value() on a failed split ends the program in every build, as
+// std::optional's value() reports an empty one whatever the build.
+TEST(Fields, ValueOfAFailedSplitAborts)
+{
+    expect_abort({Misread::Read::kValue, kFailed, 0, "kavo::Fields::value\\(\\): the split failed\n"});
+}
+
+// This program is built with the checks unless KAVO_ASSERTIONS (then 0)
+// leaves them out.
+#ifndef KAVO_ASSERTIONS
+// The checks: every read within the preconditions is left alone, as the
+// other tests, built with the checks here, show.
 TEST(Fields, CheckedAccessorsAbortWithTheCall)
 {
-    enum class Read { kFront, kBack, kIndex };
-    const char *const failed = nullptr;
-    const struct {
-        const char *str;  // split by ';'; null for a failed split
-        Read read;
-        std::size_t index;
-        const char *message;  // POSIX extended regular expression
-    } cases[] = {
-        {failed, Read::kFront, 0, "kavo::Fields::front\\(\\): the result is empty\n"},
-        {";;", Read::kFront, 0, "kavo::Fields::front\\(\\): the result is empty\n"},
-        {failed, Read::kBack, 0, "kavo::Fields::back\\(\\): the result is empty\n"},
-        {";;", Read::kBack, 0, "kavo::Fields::back\\(\\): the result is empty\n"},
-        {failed, Read::kIndex, 0, "kavo::Fields::operator\\[\\]\\(0\\): the result has 0 fields\n"},
-        {";;", Read::kIndex, 0, "kavo::Fields::operator\\[\\]\\(0\\): the result has 0 fields\n"},
-        {"a;b;c", Read::kIndex, 3, "kavo::Fields::operator\\[\\]\\(3\\): the result has 3 fields\n"},
-        {"a;b;c", Read::kIndex, SIZE_MAX,
+    using Read = Misread::Read;
+    const Misread cases[] = {
+        {Read::kFront, kFailed, 0, "kavo::Fields::front\\(\\): the result is empty\n"},
+        {Read::kFront, ";;", 0, "kavo::Fields::front\\(\\): the result is empty\n"},
+        {Read::kBack, kFailed, 0, "kavo::Fields::back\\(\\): the result is empty\n"},
+        {Read::kBack, ";;", 0, "kavo::Fields::back\\(\\): the result is empty\n"},
+        {Read::kIndex, kFailed, 0, "kavo::Fields::operator\\[\\]\\(0\\): the result has 0 fields\n"},
+        {Read::kIndex, ";;", 0, "kavo::Fields::operator\\[\\]\\(0\\): the result has 0 fields\n"},
+        {Read::kIndex, "a;b;c", 3, "kavo::Fields::operator\\[\\]\\(3\\): the result has 3 fields\n"},
+        {Read::kIndex, "a;b;c", SIZE_MAX,
          "kavo::Fields::operator\\[\\]\\([0-9]{10,}\\): the result has 3 fields\n"},
+        {Read::kDeref, kFailed, 0, "kavo::Fields::operator\\*\\(\\): the split failed\n"},
+        {Read::kArrow, kFailed, 0, "kavo::Fields::operator->\\(\\): the split failed\n"},
     };
-    for (const auto &c : cases) {
-        const kavo::Fields fields = kavo::split(c.str, ";");
-        const auto read = [&] {
-            switch (c.read) {
-            case Read::kFront:
-                return fields.front();
-            case Read::kBack:
-                return fields.back();
-            case Read::kIndex:
-                break;
-            }
-            return fields[c.index];
-        };
-        // The field's size leaves as the exit status, so that the read is made.
-        EXPECT_EXIT(std::exit(static_cast<int>(read().size())), testing::KilledBySignal(SIGABRT),
-                    c.message)
-            << "split of " << (c.str ? c.str : "(null)") << ", for " << c.message;
-    }
+    for (const Misread &c : cases)
+        expect_abort(c);
+}
+#else
+// Without the checks, * and -> on a failed split give the Fields, which
+// reads as no fields.
+TEST(Fields, UncheckedOptionalAccessorsGiveTheFailedFields)
+{
+    kavo::Fields failed = kavo::split(kFailed, ";");
+    const kavo::Fields &seen = failed;
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(&*failed, &failed);
+    EXPECT_EQ(&*seen, &failed);
+    EXPECT_EQ(failed->size(), 0u);
+    EXPECT_TRUE(seen->empty());
 }
 #endif
 

@@ -63,19 +63,27 @@
 // and empty. Returned by value, the Fields lives as long as the loop in
 // `for (std::string_view f : kavo::split(line, ":"))`. A named Fields also
 // answers *fields, fields->, value() and has_value(), so that code written
-// for an optional result reads the same. On the temporary a call returns,
+// for an optional result reads the same, and fails as that code expects:
+// value() on a failed split prints a line naming the call on stderr and
+// aborts in every build, * and -> do under the checks below. Its iterators
+// are random access to C++20's concepts (iterator_concept) and input
+// iterators to the legacy algorithms (iterator_category), as a field read
+// is a std::string_view, a value and not a reference; std::prev and a
+// negative std::advance need a bidirectional category, so step back with
+// --it or it - n. On the temporary a call returns,
 // those and begin(), end(), cbegin(), cend(), front(), back(), operator[]
 // and data() are deleted: whatever they gave would point into a block freed
 // at the end of the statement. On a named Fields they carry clang's
 // lifetimebound, so that clang warns where one outlives the Fields in a way
 // one statement shows, such as a field of a local Fields returned.
 //
-// Checks. Built with the checks of the standard library (_GLIBCXX_ASSERTIONS,
-// or a libc++ hardening mode other than none), or with KAVO_ASSERTIONS
-// defined, Fields::front, back and operator[] check their preconditions as
-// std::vector's do there, and a failed one prints a line naming the call on
-// stderr and aborts. KAVO_ASSERTIONS=0 leaves them out in every build.
-// Without the checks those accessors read the table as they are asked to.
+// Checks. In every build, whatever mode the standard library is in,
+// Fields::front, back and operator[] check their preconditions, and * and ->
+// that the split succeeded; a failed one prints a line naming the call on
+// stderr and aborts. KAVO_ASSERTIONS=0 leaves them out; then those
+// accessors read the table as they are asked to. The checks cost a compare
+// and a branch per read; a range-for reads through the iterators, which are
+// never checked.
 //
 // Needs C++17 (std::string_view, std::optional, inline variables); C and
 // older C++ use zure_string.h.
@@ -90,6 +98,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -102,32 +111,20 @@
 
 #include "zure_string.h"
 
-// Whether the accessors check their preconditions; read after the standard
-// headers, as libc++ defines its mode in its own configuration header.
-#if defined(KAVO_ASSERTIONS)
+// Whether the accessors check their preconditions: in every build, unless
+// KAVO_ASSERTIONS is 0. The standard library's own modes do not decide, so
+// that a program's reads of a Fields are checked the same way wherever it is
+// built.
+#if !defined(KAVO_ASSERTIONS)
+#define KAVO_DETAIL_CHECKED 1
 // 0 turns them off; 1, or defined as nothing (1 - - 1), on.
-#if (1 - KAVO_ASSERTIONS - 1) != 0
-#define KAVO_DETAIL_CHECKED 1
-#endif
-#elif defined(_GLIBCXX_ASSERTIONS)
-#define KAVO_DETAIL_CHECKED 1
-#elif defined(_LIBCPP_HARDENING_MODE) && defined(_LIBCPP_HARDENING_MODE_NONE)
-// libc++ 18 and later: always defined, to none unless a mode is chosen.
-#if _LIBCPP_HARDENING_MODE != _LIBCPP_HARDENING_MODE_NONE
-#define KAVO_DETAIL_CHECKED 1
-#endif
-#elif (defined(_LIBCPP_ENABLE_ASSERTIONS) && _LIBCPP_ENABLE_ASSERTIONS) ||       \
-    (defined(_LIBCPP_ENABLE_HARDENED_MODE) && _LIBCPP_ENABLE_HARDENED_MODE) || \
-    (defined(_LIBCPP_ENABLE_SAFE_MODE) && _LIBCPP_ENABLE_SAFE_MODE) ||         \
-    (defined(_LIBCPP_ENABLE_DEBUG_MODE) && _LIBCPP_ENABLE_DEBUG_MODE)
-// libc++ 15 to 17, whose switches are defined to 0 or 1.
+#elif (1 - KAVO_ASSERTIONS - 1) != 0
 #define KAVO_DETAIL_CHECKED 1
 #endif
 
 // A precondition of an accessor. Without the checks neither it nor the
 // failure is evaluated, so the accessor compiles to its read alone.
 #ifdef KAVO_DETAIL_CHECKED
-#include <cstdio>
 #define KAVO_DETAIL_EXPECT(holds, failed) ((holds) ? static_cast<void>(0) : (failed))
 #else
 #define KAVO_DETAIL_EXPECT(holds, failed) static_cast<void>(0)
@@ -268,10 +265,16 @@ inline std::size_t line_ending_length(const char *str, std::size_t length) noexc
     return length > 2 && last == '\n' && str[length - 2] == '\r' ? 2 : 1;
 }
 
-#ifdef KAVO_DETAIL_CHECKED
 // A failed check ends the program as the standard library's do: one line on
 // stderr naming the call, then abort, which needs no exceptions. Whether
 // the line was written changes nothing: the program ends either way.
+[[noreturn]] inline void split_failed(const char *accessor) noexcept
+{
+    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the split failed\n", accessor));
+    std::abort();
+}
+
+#ifdef KAVO_DETAIL_CHECKED
 [[noreturn]] inline void fields_empty(const char *accessor) noexcept
 {
     static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the result is empty\n", accessor));
@@ -547,7 +550,12 @@ public:
             std::string_view field_;
         };
 
-        using iterator_category = std::random_access_iterator_tag;
+        // A field is read as a view, a value: *it is no reference, which a
+        // legacy forward iterator's must be, so the legacy algorithms are
+        // told input, and walk. C++20's concepts take a value as the
+        // reference, and see random access.
+        using iterator_category = std::input_iterator_tag;
+        using iterator_concept = std::random_access_iterator_tag;
         using value_type = std::string_view;
         using difference_type = std::ptrdiff_t;
         using pointer = arrow_proxy;
@@ -720,13 +728,43 @@ public:
     char **data() const && = delete;  // release() hands the block over
 
     // The Fields itself, for code that treats the split as an optional
-    // result. A failed split reads as no fields: value() does not abort.
-    Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
-    const Fields &operator*() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
-    Fields *operator->() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return this; }
-    const Fields *operator->() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return this; }
-    Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
-    const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return *this; }
+    // result, and, as std::optional's, only for a split that succeeded.
+    // value() on a failed split ends the program in every build, as
+    // std::optional's value() always reports an empty one; * and -> do
+    // under the checks, and with KAVO_ASSERTIONS=0 give the Fields, which
+    // then reads as no fields.
+    Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator*()"));
+        return *this;
+    }
+    const Fields &operator*() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator*()"));
+        return *this;
+    }
+    Fields *operator->() & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator->()"));
+        return this;
+    }
+    const Fields *operator->() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator->()"));
+        return this;
+    }
+    Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        if (block_ == nullptr)
+            detail::split_failed("value()");
+        return *this;
+    }
+    const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        if (block_ == nullptr)
+            detail::split_failed("value()");
+        return *this;
+    }
     const Fields &operator*() const && = delete;   // for (f : kavo::split(s, d)) needs no *
     const Fields *operator->() const && = delete;  // name the Fields first
     const Fields &value() const && = delete;       // for (f : kavo::split(s, d)) needs no .value()
