@@ -10,6 +10,8 @@ set -euo pipefail
 usage() {
   echo "usage: scripts/build.sh"
   echo "  the libraries, the example and the Debian packages for the host, armhf and arm64"
+  echo "  As root it installs the packages it needs with apt-get, adding armhf and arm64 as"
+  echo "  dpkg architectures for some of them (docs/development.md says how to remove them)."
 }
 case $# in
   0) ;;

@@ -137,8 +137,14 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# A foreign architecture stays on the machine after the run: each one added
+# is said, with the packages that need it and how to take it back out.
 for arch in $(foreign_architectures); do
-  dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+  echo "deps.sh: adding $arch as a dpkg architecture (dpkg --add-architecture $arch), for" \
+       "$(printf '%s\n' "${missing[@]}" | grep ":$arch\$" | paste -sd ' '); to undo it later," \
+       "remove every $arch package, then dpkg --remove-architecture $arch"
+  dpkg --add-architecture "$arch"
 done
 # apt's own lines show the download's progress: several hundred megabytes
 # on a fresh machine.

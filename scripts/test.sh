@@ -88,6 +88,9 @@ usage() {
   echo "usage: scripts/test.sh [--quick]"
   echo "  every check, or with --quick the host's test programs and the engine"
   echo "  tests on armhf (Cortex-A7, Cortex-R5F) and arm64 (Cortex-A72)"
+  echo "  As root it installs the packages it needs with apt-get; without --quick it adds"
+  echo "  armhf and arm64 as dpkg architectures for some of them (docs/development.md says"
+  echo "  how to remove them)."
 }
 quick=0
 case $# in

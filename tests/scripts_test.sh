@@ -6,6 +6,7 @@
 # prints the usage on stderr and exits 2. Either way nothing is installed
 # or built: the scripts run from a copy of scripts/, with every program
 # that installs or builds replaced by one that records its call and fails.
+# And scripts/deps.sh says each foreign dpkg architecture it adds.
 # usage: scripts_test.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
@@ -45,5 +46,44 @@ for case in "${cases[@]}"; do
   [ "$channel" = stdout ] && [ -s "$work/stderr" ] && fail "$what writes to stderr: $(head -3 "$work/stderr")"
   [ -e "$work/calls" ] && fail "$what ran: $(head -3 "$work/calls" | tr '\n' ';')"
 done
-[ $failures -eq 0 ] && echo "scripts' arguments ok"
+
+# What they install goes through scripts/deps.sh, which as root adds the
+# foreign dpkg architectures the missing packages need, and says so for
+# each, naming the packages; one already there is neither added nor said.
+# Here it runs as root on an amd64 machine that has no package installed,
+# with dpkg and apt-get replaced by ones that record their calls.
+mkdir "$work/root-bin"
+printf '#!/bin/sh\necho 0\n' >"$work/root-bin/id"
+printf '#!/bin/sh\nexit 1\n' >"$work/root-bin/dpkg-query"
+printf '#!/bin/sh\necho "apt-get $*" >>"%s"\n' "$work/calls" >"$work/root-bin/apt-get"
+cat >"$work/root-bin/dpkg" <<STUB
+#!/bin/sh
+case \$1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) cat "$work/foreign" ;;
+  *) echo "dpkg \$*" >>"$work/calls" ;;
+esac
+STUB
+chmod +x "$work/root-bin/"*
+# job|foreign architectures already there|architectures to add, with the packages that need them
+deps_cases=(
+  "build||arm64:libc6-dev:arm64 armhf:libc6-dev:armhf"
+  "build|armhf|arm64:libc6-dev:arm64"
+  "build|armhf arm64|"
+  "quick||"
+)
+for case in "${deps_cases[@]}"; do
+  IFS='|' read -r job foreign expected <<<"$case"
+  rm -f "$work/calls"
+  printf '%s\n' $foreign >"$work/foreign"
+  what="scripts/deps.sh $job as root, with '$foreign' there"
+  output=$(PATH=$work/root-bin:$PATH "$source_dir/scripts/deps.sh" $job 2>&1) ||
+    fail "$what fails: $(tail -3 <<<"$output")"
+  said=$(sed -n 's/^deps.sh: adding \([^ ]*\) as a dpkg architecture (dpkg --add-architecture \1), for \([^;]*\);.*dpkg --remove-architecture \1$/\1:\2/p' \
+           <<<"$output" | sort | paste -sd ' ')
+  added=$(sed -n 's/^dpkg --add-architecture //p' "$work/calls" 2>/dev/null | sort | paste -sd ' ')
+  [ "$said" = "$expected" ] || fail "$what says it adds '$said', expected '$expected'"
+  [ "$added" = "$(sed 's/:[^ ]*//g' <<<"$expected")" ] || fail "$what adds '$added'"
+done
+[ $failures -eq 0 ] && echo "scripts' arguments ok; deps.sh says which architectures it adds"
 exit $((failures > 0))
