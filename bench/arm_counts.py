@@ -59,6 +59,9 @@ PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a53": 0.5, "cortex-a
 # the C call it wraps, held by --check: the layer adds a few instructions a
 # call, while the heap's layout moves the short split by about 0.5 %.
 CXX_TARGET = 1.02
+# The levels the C++ layer's reads are measured at, with and without its
+# checks: the benchmarks' and a device image's.
+FIELDS_LEVELS = ("O3", "Os")
 EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
                  "cortex-r5f": {"trim": 1.9, "upper": 4.1},
                  "cortex-a53": {"upper": 4.0},
@@ -124,7 +127,10 @@ def measure(cpus, builds):
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for cpu in cpus:
             build = builds / f"{CPUS[cpu][0]}-bench"
-            for program in (build / "bench" / "insn_driver", build / "bench" / "insn_stages"):
+            programs = ["insn_driver", "insn_stages"] + [
+                f"insn_fields_{checks}_{level}" for checks in ("checked", "unchecked")
+                for level in FIELDS_LEVELS]
+            for program in (build / "bench" / name for name in programs):
                 env = dict(os.environ, KAVO_QEMU_CPU=cpu)
                 listed = subprocess.run([str(RUN), triple(cpu), str(program), "list"], check=True,
                                         capture_output=True, text=True, env=env).stdout.split()
@@ -193,6 +199,19 @@ def report(counts, cpus, check):
                       f"{cxx / ours:.4f} |")
                 if cxx / ours > CXX_TARGET:
                     failures.append(f"{cpu}: split {shape}: C++ / C {cxx / ours:.4f} > {CXX_TARGET}")
+        print(f"\nThe checks of the C++ layer's accessors ({cpu}): every field of a split into "
+              f"64 fields read, in a program built with the checks (the default) and with "
+              f"KAVO_ASSERTIONS=0\n")
+        print("| read | level | checked | unchecked | checked - unchecked | per field |")
+        print("|---|---|---|---|---|---|")
+        for read, name in (("range_for", "range-for (iterators)"),
+                           ("indexed", "indexed loop to size() (operator[])"),
+                           ("indexed_to_n", "indexed loop to a count of its own")):
+            for level in FIELDS_LEVELS:
+                checked = c(f"fields/checked/{level}/{read}/64")
+                unchecked = c(f"fields/unchecked/{level}/{read}/64")
+                print(f"| {name} | -{level} | {fmt(checked)} | {fmt(unchecked)} | "
+                      f"{checked - unchecked:+,.0f} | {(checked - unchecked) / 64:+.2f} |")
         print()
         print("| operation, 1 MiB | ours | GLib | GLib / ours |")
         print("|---|---|---|---|")

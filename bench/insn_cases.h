@@ -20,6 +20,13 @@ void keep(T const &value)
     asm volatile("" : : "r,m"(value) : "memory");
 }
 
+// Makes the compiler forget what it knows of a value, at no cost.
+template <typename T>
+void hide(T &value)
+{
+    asm volatile("" : "+r"(value));
+}
+
 struct Case {
     std::string name;
     std::function<void()> call;

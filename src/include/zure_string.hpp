@@ -143,6 +143,18 @@
 #define KAVO_DETAIL_LIFETIMEBOUND
 #endif
 
+// A checked accessor is a read, a compare and a branch to a report kept out
+// of line, off the hot path. At -Os the compare alone tips GCC into calling
+// the accessor rather than inlining it, which costs a read five times what
+// the check does (bench/README.md), so the accessors are always inlined.
+#if defined(__GNUC__)
+#define KAVO_DETAIL_COLD __attribute__((noinline, cold))
+#define KAVO_DETAIL_INLINE __attribute__((always_inline))
+#else
+#define KAVO_DETAIL_COLD
+#define KAVO_DETAIL_INLINE
+#endif
+
 namespace kavo {
 
 namespace detail {
@@ -268,20 +280,20 @@ inline std::size_t line_ending_length(const char *str, std::size_t length) noexc
 // A failed check ends the program as the standard library's do: one line on
 // stderr naming the call, then abort, which needs no exceptions. Whether
 // the line was written changes nothing: the program ends either way.
-[[noreturn]] inline void split_failed(const char *accessor) noexcept
+[[noreturn]] KAVO_DETAIL_COLD inline void split_failed(const char *accessor) noexcept
 {
     static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the split failed\n", accessor));
     std::abort();
 }
 
 #ifdef KAVO_DETAIL_CHECKED
-[[noreturn]] inline void fields_empty(const char *accessor) noexcept
+[[noreturn]] KAVO_DETAIL_COLD inline void fields_empty(const char *accessor) noexcept
 {
     static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the result is empty\n", accessor));
     std::abort();
 }
 
-[[noreturn]] inline void field_out_of_range(std::size_t i, std::size_t size) noexcept
+[[noreturn]] KAVO_DETAIL_COLD inline void field_out_of_range(std::size_t i, std::size_t size) noexcept
 {
     static_cast<void>(std::fprintf(
         stderr, "kavo::Fields::operator[](%zu): the result has %zu fields\n", i, size));
@@ -685,7 +697,8 @@ public:
     bool empty() const noexcept { return count_ == 0; }
 
     // Field i, for i < size().
-    std::string_view operator[](std::size_t i) const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    KAVO_DETAIL_INLINE std::string_view operator[](std::size_t i) const & noexcept
+        KAVO_DETAIL_LIFETIMEBOUND
     {
         KAVO_DETAIL_EXPECT(i < count_, detail::field_out_of_range(i, count_));
         return block_[i];
@@ -693,12 +706,12 @@ public:
     std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
 
     // The first and the last field, of a Fields that is not empty.
-    std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    KAVO_DETAIL_INLINE std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
         KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("front()"));
         return block_[0];
     }
-    std::string_view back() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    KAVO_DETAIL_INLINE std::string_view back() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
         KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("back()"));
         return block_[count_ - 1];
@@ -828,6 +841,8 @@ Fields split(const Str &, const Delim &) noexcept
 }  // namespace kavo
 
 #undef KAVO_DETAIL_LIFETIMEBOUND
+#undef KAVO_DETAIL_COLD
+#undef KAVO_DETAIL_INLINE
 #undef KAVO_DETAIL_EXPECT
 #undef KAVO_DETAIL_CHECKED
 
