@@ -34,11 +34,12 @@
 #  - with a toolchain file, the host's and the target's packages installed
 #    side by side into one multiarch dpkg root;
 #  - the recipes of the README and its pages in docs/, run from their own
-#    text: installing with apt and
-#    building and running its programs, through pkg-config (shared and
-#    static) and CMake, natively and cross, against the installed packages,
-#    a scratch dpkg root and unpacked packages; no program for the device
-#    carries a run path into this machine.
+#    text, one after another in one folder as a reader runs them: installing
+#    with apt and building and running its programs, through pkg-config
+#    (shared and static) and CMake, natively and cross, against the
+#    installed packages, a scratch dpkg root and unpacked packages; no
+#    recipe builds in a folder an earlier one made, and no program for the
+#    device carries a run path into this machine.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR DEB_ARCH [TOOLCHAIN_FILE]
 # The toolchain file names the target's GNU triple (KAVO_TARGET_TRIPLE).
 set -euo pipefail
@@ -523,15 +524,30 @@ fi
 
 echo "--- the README's recipes, as written"
 # Each block of the README or of a page in docs/ that follows a line
-# "<!-- recipe: ARCHES -->" is
-# run by bash, in a folder of its own laid out as the README's reader has it:
-# the build folders under build/, cmake/, and the README's own programs and
-# CMake project in app/. The cross recipes are written for armhf; arm64 runs
-# them with its names. A recipe marked "installs" installs the packages into
-# this machine with apt: it runs only as root on a machine that has none of
-# them yet, and the packages are purged afterwards.
-# The README and the topic pages it leads to, in docs/.
-pages=("$source_dir/README.md" "$source_dir"/docs/*.md)
+# "<!-- recipe: ARCHES -->" is run by bash, as a reader runs them: one after
+# another, in the order of the pages (the README, then the pages of its
+# "Where to go next" table, in the table's order) and of the blocks on each,
+# all in one folder laid out as the README's reader has it: the build
+# folders under build/, cmake/, the README's own programs and CMake project
+# in app/, and the toolchain file of docs/cross-development.md. So whatever
+# a recipe leaves is there for the next: a recipe that builds into a folder
+# an earlier one made fails, as it does for the reader, whether or not it
+# would have failed on its own. The cross recipes are written for armhf;
+# arm64 runs them with its names. A recipe marked "installs" installs the
+# packages into this machine with apt: it runs only as root on a machine
+# that has none of them yet, and the packages are purged afterwards.
+pages=("$source_dir/README.md")
+while read -r page; do
+  pages+=("$source_dir/$page")
+done < <(sed -n '/^## Where to go next/,/^## /p' "$source_dir/README.md" |
+         grep -o '](docs/[^)#]*\.md' | sed 's/^](//' | awk '!seen[$0]++')
+for page in "$source_dir"/docs/*.md; do
+  case " ${pages[*]} " in
+    *" $page "*) ;;
+    *) fail "docs/${page##*/} is not in the README's \"Where to go next\" table"
+       pages+=("$page") ;;
+  esac
+done
 # readme_block HEADER: the fenced block after the line HEADER, on any page.
 readme_block() {
   awk -v header="$1" '$0 == header { found = 1; next }
@@ -539,15 +555,46 @@ readme_block() {
                       found == 2 && /^```/ { exit }
                       found == 2 { print }' "${pages[@]}"
 }
+# block_after PAGE LINE: the fenced block after line LINE of PAGE.
+block_after() {
+  awk -v start="$2" 'NR <= start { next }
+                     found != 1 && /^```/ { found = 1; next }
+                     found == 1 && /^```/ { exit }
+                     found == 1 { print }' "$1"
+}
+# The recipes in the reader's order: PAGE:LINE:HEADER.
+recipes=$(for page in "${pages[@]}"; do
+            grep -n '^<!-- recipe: .* -->$' "$page" | sed "s|^|$page:|" || true
+          done)
 for_arm64() {
   sed -e 's/arm-linux-gnueabihf/aarch64-linux-gnu/g' -e 's/armhf/arm64/g' \
       -e 's/qemu-arm /qemu-aarch64 /g' -e 's/CMAKE_SYSTEM_PROCESSOR arm)/CMAKE_SYSTEM_PROCESSOR aarch64)/'
 }
+# A reader follows the recipes of every architecture on one machine: a
+# CMake build folder that two of them name is configured by the second on
+# the first's cache, unless the second removes it first.
+declare -A build_folder_of
+while IFS=: read -r page line header; do
+  text=$(block_after "$page" "$line")
+  where="${page#"$source_dir"/}:$line"
+  for folder in $(grep -o -- '-B [^ ]*' <<<"$text" | cut -c4- | sort -u); do
+    if [ -n "${build_folder_of[$folder]:-}" ] && [ "${build_folder_of[$folder]}" != "$where" ] &&
+       ! grep -Eq "rm -rf? ([^ ]+ )*$folder( |$)" <<<"$text"; then
+      fail "the recipe at $where builds in $folder, which the recipe at ${build_folder_of[$folder]} builds in"
+    fi
+    build_folder_of[$folder]=$where
+  done
+done <<<"$recipes"
 case $deb_arch in amd64) preset_dir=host ;; *) preset_dir=$deb_arch ;; esac
 installed_here=()
+# Packages left installed would make every later run skip the installing
+# recipes: the purge waits for another apt to finish, and says if it fails.
 purge_installed() {
-  [ ${#installed_here[@]} -eq 0 ] ||
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${installed_here[@]}" >/dev/null 2>&1 || true
+  local output
+  [ ${#installed_here[@]} -gt 0 ] || return 0
+  output=$(DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 \
+             "${installed_here[@]}" 2>&1) ||
+    fail "apt-get purge of the packages the recipes installed: $(tail -n 3 <<<"$output")"
 }
 trap 'purge_installed; rm -rf "$work"' EXIT
 # The suites of several architectures may run at once: one of them at a
@@ -566,55 +613,72 @@ APT::Get::Assume-Yes "true";
 DPkg::Lock::Timeout "300";
 quiet "1";
 APT
+# The reader's folder, laid out once.
+dir=$work/reader
+mkdir -p "$dir/build" "$dir/app"
+ln -s "$source_dir/cmake" "$dir/cmake"
+ln -s "$build_dir" "$dir/build/$preset_dir"
+[ -z "$toolchain" ] || ln -s "$native" "$dir/build/host"
+for file in app/app.c app/app.cpp app/CMakeLists.txt; do
+  readme_block "<!-- file: $file -->" >"$dir/$file"
+done
+toolchain_text=$(readme_block "<!-- file: armhf.cmake -->")
+[ "$deb_arch" = arm64 ] && toolchain_text=$(for_arm64 <<<"$toolchain_text")
+printf '%s\n' "$toolchain_text" >"$dir/$deb_arch.cmake"
 recipe_count=0
-while read -r header; do
+while IFS=: read -r page line header; do
   marking=${header#<!-- recipe: }
   marking=${marking% -->}
   arches=${marking%%,*}
   case " $arches " in *" $deb_arch "*) ;; *) continue ;; esac
   recipe_count=$((recipe_count + 1))
-  text=$(readme_block "$header")
+  what="recipe $recipe_count (${page#"$source_dir"/}:$line, $marking)"
+  text=$(block_after "$page" "$line")
   first_arch=${arches%% *}
   [ "$deb_arch" = arm64 ] && [ "$first_arch" = armhf ] && text=$(for_arm64 <<<"$text")
   case $marking in
     *installs*)
       if [ "$may_install" != yes ]; then
-        echo "skipped recipe $recipe_count ($marking): it installs packages, and here $may_install"
+        echo "skipped $what: it installs packages, and here $may_install"
         continue
       fi
       [ ${#installed_here[@]} -gt 0 ] ||
         for package in $packages $dbgsym_packages; do installed_here+=("$package:$deb_arch"); done ;;
   esac
-  dir=$work/recipe-$recipe_count
-  mkdir -p "$dir/build" "$dir/app"
-  ln -s "$source_dir/cmake" "$dir/cmake"
-  ln -s "$build_dir" "$dir/build/$preset_dir"
-  [ -z "$toolchain" ] || ln -s "$native" "$dir/build/host"
-  for file in app/app.c app/app.cpp app/CMakeLists.txt; do
-    readme_block "<!-- file: $file -->" >"$dir/$file"
-  done
-  toolchain_text=$(readme_block "<!-- file: armhf.cmake -->")
-  [ "$deb_arch" = arm64 ] && toolchain_text=$(for_arm64 <<<"$toolchain_text")
-  printf '%s\n' "$toolchain_text" >"$dir/$deb_arch.cmake"
-  echo "recipe $recipe_count ($marking):"
+  echo "$what:"
   sed 's/^/  | /' <<<"$text"
+  touch "$work/recipe-start"
+  log=$work/recipe-$recipe_count.log
   if ! (cd "$dir" && APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive \
-          bash -euo pipefail <<<"$text") >"$dir.log" 2>&1; then
-    tail -n 30 "$dir.log"
-    fail "the README's recipe $recipe_count for $deb_arch ($marking)"
-    continue
+          bash -euo pipefail <<<"$text") >"$log" 2>&1; then
+    tail -n 30 "$log"
+    fail "the README's $what for $deb_arch"
   fi
-  # Programs for the device carry no run path into this machine; the
-  # static ones need neither libkavo_string.so nor a C++ runtime.
-  for program in "$dir"/app-c "$dir"/app-cxx "$dir"/app-static "$dir"/build-app/app \
-                 "$dir"/build-app/app++ "$dir"/build-app/app-static; do
-    [ -f "$program" ] || continue
+  # A folder an earlier recipe made (each is marked with its maker once that
+  # has run) that this one wrote into: the recipe builds on what the reader
+  # happens to have left there.
+  for folder in "$dir"/*/; do
+    folder=${folder%/}
+    case ${folder##*/} in build|cmake|app) continue ;; esac
+    [ ! -L "$folder" ] || continue
+    if [ -f "$folder/.made-by" ]; then
+      [ -z "$(find "$folder" -newer "$folder/.made-by" -print -quit)" ] ||
+        fail "$what writes into ${folder##*/}, which $(cat "$folder/.made-by") made"
+    else
+      echo "$what" >"$folder/.made-by"
+    fi
+  done
+  # The programs it made: those for the device carry no run path into this
+  # machine; the static ones need neither libkavo_string.so nor a C++
+  # runtime.
+  while read -r program; do
+    [ "$(head -c 4 "$program")" = $'\x7fELF' ] || continue
     if [ -n "$toolchain" ] && [ -n "$(run_paths "$program")" ]; then
-      fail "$program has the run path $(run_paths "$program")"
+      fail "${program#"$dir"/} has the run path $(run_paths "$program")"
     fi
     case $program in *-static) expect_static_link "$program" ;; esac
-  done
-done < <(grep -h '^<!-- recipe: .* -->$' "${pages[@]}")
+  done < <(find "$dir" -mindepth 1 -maxdepth 2 -type f -perm -u+x -newer "$work/recipe-start")
+done <<<"$recipes"
 [ $recipe_count -gt 0 ] || fail "the README and docs/ have no recipe for $deb_arch"
 purge_installed
 installed_here=()
