@@ -548,19 +548,21 @@ for page in "$source_dir"/docs/*.md; do
        pages+=("$page") ;;
   esac
 done
-# readme_block HEADER: the fenced block after the line HEADER, on any page.
-readme_block() {
-  awk -v header="$1" '$0 == header { found = 1; next }
-                      found == 1 && /^```/ { found = 2; next }
-                      found == 2 && /^```/ { exit }
-                      found == 2 { print }' "${pages[@]}"
-}
 # block_after PAGE LINE: the fenced block after line LINE of PAGE.
 block_after() {
   awk -v start="$2" 'NR <= start { next }
                      found != 1 && /^```/ { found = 1; next }
                      found == 1 && /^```/ { exit }
                      found == 1 { print }' "$1"
+}
+# readme_block HEADER: the fenced block after the first line HEADER, on the
+# first page that has it.
+readme_block() {
+  local page line
+  for page in "${pages[@]}"; do
+    line=$(grep -nFx -m 1 -- "$1" "$page" | cut -d: -f1)
+    [ -z "$line" ] || { block_after "$page" "$line"; return; }
+  done
 }
 # The recipes in the reader's order: PAGE:LINE:HEADER.
 recipes=$(for page in "${pages[@]}"; do
