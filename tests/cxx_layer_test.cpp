@@ -519,7 +519,7 @@ struct Misread {
     const char *message;   // POSIX extended regular expression
 };
 
-// The size of what the read gives, through the const or the other overload.
+// The size of what the read gives, through the const overload or the other.
 std::size_t read_size(kavo::Fields &fields, const Misread &misread, bool as_const)
 {
     const kavo::Fields &seen = fields;
@@ -540,9 +540,19 @@ std::size_t read_size(kavo::Fields &fields, const Misread &misread, bool as_cons
     return as_const ? seen.value().size() : fields.value().size();
 }
 
+// *, -> and value() have an overload for a const Fields and one for the
+// other; front, back and operator[] the const one alone, read once.
+bool has_both_overloads(Misread::Read read)
+{
+    return read == Misread::Read::kDeref || read == Misread::Read::kArrow ||
+           read == Misread::Read::kValue;
+}
+
 void expect_abort(const Misread &misread)
 {
     for (bool as_const : {false, true}) {
+        if (as_const && !has_both_overloads(misread.read))
+            break;
         kavo::Fields fields = kavo::split(misread.str, ";");
         // The size leaves as the exit status, so that the read is made.
         EXPECT_EXIT(std::exit(static_cast<int>(read_size(fields, misread, as_const))),
