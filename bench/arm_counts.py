@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+import levels
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 RUN = ROOT / "cmake" / "qemu-run"
 # Per architecture: the cross triple, and the CPU models measured. On arm64
@@ -59,9 +61,6 @@ PASS_TARGET = {"cortex-a7": 1.0, "cortex-r5f": 3.0, "cortex-a53": 0.5, "cortex-a
 # the C call it wraps, held by --check: the layer adds a few instructions a
 # call, while the heap's layout moves the short split by about 0.5 %.
 CXX_TARGET = 1.02
-# The levels the C++ layer's reads are measured at, with and without its
-# checks: the benchmarks' and a device image's.
-FIELDS_LEVELS = ("O3", "Os")
 EDITOR_TARGET = {"cortex-a7": {"trim": 1.9, "upper": 4.1},
                  "cortex-r5f": {"trim": 1.9, "upper": 4.1},
                  "cortex-a53": {"upper": 4.0},
@@ -121,15 +120,13 @@ def per_call(plugin, cpu, program, case):
     return per_call_on(plugin, triple(cpu), cpu, program, case)
 
 
-def measure(cpus, builds):
-    plugin = build_plugin(builds)
+def measure(cpus, root, level):
+    plugin = build_plugin(root)
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for cpu in cpus:
-            build = builds / f"{CPUS[cpu][0]}-bench"
-            programs = ["insn_driver", "insn_stages"] + [
-                f"insn_fields_{checks}_{level}" for checks in ("checked", "unchecked")
-                for level in FIELDS_LEVELS]
+            build = levels.tree(root, level, CPUS[cpu][0])
+            programs = ["insn_driver", "insn_stages", "insn_fields_checked", "insn_fields_unchecked"]
             for program in (build / "bench" / name for name in programs):
                 env = dict(os.environ, KAVO_QEMU_CPU=cpu)
                 listed = subprocess.run([str(RUN), triple(cpu), str(program), "list"], check=True,
@@ -202,16 +199,15 @@ def report(counts, cpus, check):
         print(f"\nThe checks of the C++ layer's accessors ({cpu}): every field of a split into "
               f"64 fields read, in a program built with the checks (the default) and with "
               f"KAVO_ASSERTIONS=0\n")
-        print("| read | level | checked | unchecked | checked - unchecked | per field |")
-        print("|---|---|---|---|---|---|")
+        print("| read | checked | unchecked | checked - unchecked | per field |")
+        print("|---|---|---|---|---|")
         for read, name in (("range_for", "range-for (iterators)"),
                            ("indexed", "indexed loop to size() (operator[])"),
                            ("indexed_to_n", "indexed loop to a count of its own")):
-            for level in FIELDS_LEVELS:
-                checked = c(f"fields/checked/{level}/{read}/64")
-                unchecked = c(f"fields/unchecked/{level}/{read}/64")
-                print(f"| {name} | -{level} | {fmt(checked)} | {fmt(unchecked)} | "
-                      f"{checked - unchecked:+,.0f} | {(checked - unchecked) / 64:+.2f} |")
+            checked = c(f"fields/checked/{read}/64")
+            unchecked = c(f"fields/unchecked/{read}/64")
+            print(f"| {name} | {fmt(checked)} | {fmt(unchecked)} | "
+                  f"{checked - unchecked:+,.0f} | {(checked - unchecked) / 64:+.2f} |")
         print()
         print("| operation, 1 MiB | ours | GLib | GLib / ours |")
         print("|---|---|---|---|")
@@ -303,8 +299,10 @@ def main():
                         help="fail if a ratio falls under its floor or a pass misses its target")
     parser.add_argument("--cpu", action="append", choices=sorted(CPUS),
                         help="CPU model (default: every model of the architectures)")
-    parser.add_argument("--builds", type=pathlib.Path, default=ROOT / "build",
-                        help="folder holding the <arch>-bench builds (default: build)")
+    parser.add_argument("--level", choices=levels.LEVELS, default=levels.DEBIAN_LEVEL,
+                        help="the level of the trees measured (default: O2)")
+    parser.add_argument("--builds", type=pathlib.Path, default=ROOT / "build" / "levels",
+                        help="folder holding bench/levels.py's trees (default: build/levels)")
     parser.add_argument("--raw", type=pathlib.Path,
                         help="also write every count, unrounded, to this file: "
                              "CPU, case and instructions per call, tab-separated, "
@@ -312,7 +310,7 @@ def main():
     args = parser.parse_args()
     arches = args.arch or list(ARCHES)
     cpus = args.cpu or [cpu for cpu in CPUS if CPUS[cpu][0] in arches]
-    counts = measure(cpus, args.builds.resolve())
+    counts = measure(cpus, args.builds.resolve(), args.level)
     if args.raw:
         with open(args.raw, "w") as raw:
             for (cpu, case), value in sorted(counts.items()):

@@ -5,9 +5,9 @@
 // are never checked, and by an indexed loop, through operator[], which is
 // checked unless KAVO_ASSERTIONS is 0: once bounded by size(), where the
 // compiler may prove the check true, and once by a count of its own.
-// Built with and without the checks, at -O3 and at -Os; the case names say
-// which build (KAVO_BENCH_BUILD, "checked/Os" say), so that the programs'
-// counts can stand side by side.
+// Built with and without the checks, at the level of the bench tree it is
+// in; the case names say which build (KAVO_BENCH_BUILD, "checked" or
+// "unchecked"), so that the programs' counts can stand side by side.
 //
 // usage: insn_fields_<build> CASE CALLS   CASE as listed by: insn_fields_<build> list
 #include <cstddef>
@@ -22,7 +22,7 @@
 #include "zure_string.hpp"
 
 #ifndef KAVO_BENCH_BUILD
-#error "KAVO_BENCH_BUILD names the build: checked or unchecked, then the level"
+#error "KAVO_BENCH_BUILD names the build: checked or unchecked"
 #endif
 
 using kavo_bench::Case;

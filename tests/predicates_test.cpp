@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "test_support.h"
 
 namespace {
@@ -57,6 +60,8 @@ TEST(IsPostfixString, Table)
         {nullptr, "a", 0},       {"a", nullptr, 0},           {"abc", "", 0},
         {"", "abc", 0},          {"abc", "b", 0},             {"abcabc", "abc", 1},
         {"a\t", "\t", 0},        {"x\xff", "\xff", 1},
+        // A blank str has no postfix, even one that is whitespace and more.
+        {"   ", " a", 0},        {" \t", "\t", 0},          {"  a", "a", 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RIZ_IsPostfixString(c.a, c.b), c.expected)
@@ -70,6 +75,8 @@ TEST(IsPrefixString, Table)
         {"abc", " ", 0},      {" abc", " a", 1},  {"aXa", "a", 1},    {nullptr, "a", 0},
         {"a", nullptr, 0},    {"abc", "", 0},     {"", "a", 0},       {"  ", " ", 0},
         {"abc", "abd", 0},    {"\xff" "a", "\xff", 1},
+        // A blank str has no prefix, even one that is whitespace and more.
+        {"   ", " a", 0},     {"  ", "  x", 0},   {"\t\t", "\t", 0}, {"  a", "  a", 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RIZ_IsPrefixString(c.a, c.b), c.expected)
@@ -89,6 +96,47 @@ TEST(Predicates, HighBytesAreInNoClassInTheCLocale)
         EXPECT_EQ(RIZ_IsPostfixString(padded, padded + 1), 1) << byte;
         EXPECT_EQ(RIZ_IsStringEqual(one, one), 1) << byte;
     }
+}
+
+// The prefix test reads no further than the first difference: a string
+// that runs into an unmapped page past that point crashes any test that
+// takes its length or walks its whitespace first.
+class PageEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void *map = mmap(nullptr, 2 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(map, MAP_FAILED);
+        map_ = static_cast<char *>(map);
+        ASSERT_EQ(mprotect(map_, page_, PROT_READ | PROT_WRITE), 0);
+    }
+    void TearDown() override
+    {
+        if (map_ != nullptr)
+            munmap(map_, 2 * page_);
+    }
+    // `bytes` placed so that its last byte is the page's last: no
+    // terminator is readable after it.
+    const char *at_page_end(const std::string &bytes) const
+    {
+        char *start = map_ + page_ - bytes.size();
+        bytes.copy(start, bytes.size());
+        return start;
+    }
+
+    size_t page_ = 0;
+    char *map_ = nullptr;
+};
+
+TEST_F(PageEnd, PrefixTestStopsAtTheFirstDifference)
+{
+    // The prefix differs from str at its second byte.
+    EXPECT_EQ(RIZ_IsPrefixString("ab", at_page_end("ax")), 0);
+    // str is all whitespace up to the page's end; the prefix differs at byte 0.
+    EXPECT_EQ(RIZ_IsPrefixString(at_page_end(std::string(page_ / 2, ' ')), "ab"), 0);
+    // ... and at byte 3, after a match of its own leading whitespace.
+    EXPECT_EQ(RIZ_IsPrefixString(at_page_end(std::string(page_ / 2, ' ')), "   x"), 0);
 }
 
 }  // namespace

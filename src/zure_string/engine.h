@@ -23,6 +23,15 @@
 
 #include <stdint.h>
 
+// The hot paths are written as small functions; these keep them one body
+// at every level. GCC at -Os, and at -O2 for a function it thinks large,
+// otherwise calls each helper out of line, each call with its frame, its
+// probes and its arguments, and the per-call cost of a short string grows
+// by a third. The passes themselves may stay out of line: a call per pass
+// costs little beside it.
+#define KAVO_INLINE inline __attribute__((always_inline))
+#define KAVO_INLINE_LAMBDA __attribute__((always_inline))
+
 #include "engine_bytes.h"
 #include "engine_words.h"
 
@@ -77,7 +86,7 @@ constexpr const char *engine_name(Engine engine)
 }
 
 #if defined(KAVO_NEON_AT_RUN_TIME)
-inline bool cpu_has_neon() noexcept
+KAVO_INLINE bool cpu_has_neon() noexcept
 {
 #if defined(HWCAP_ARM_NEON)
     constexpr unsigned long kNeon = HWCAP_ARM_NEON;
@@ -107,7 +116,7 @@ constexpr bool kHaveSimd32 = false;
 #endif
 
 // Whether this processor can run `engine`'s code as compiled here.
-inline bool engine_runs_here(Engine engine) noexcept
+KAVO_INLINE bool engine_runs_here(Engine engine) noexcept
 {
     switch (engine) {
     case Engine::kSse2:
@@ -128,7 +137,7 @@ inline bool engine_runs_here(Engine engine) noexcept
 }
 
 // The engine a call uses: the widest one the processor runs.
-inline Engine fastest_engine() noexcept
+KAVO_INLINE Engine fastest_engine() noexcept
 {
     if (engine_runs_here(Engine::kSse2))
         return Engine::kSse2;
@@ -181,7 +190,7 @@ constexpr const char *set_method_name(SetMethod method)
 }
 
 // The method `engine` uses for `set`, chosen by instruction counts.
-inline SetMethod set_method(Engine engine, const DelimiterBytes &set) noexcept
+KAVO_INLINE SetMethod set_method(Engine engine, const DelimiterBytes &set) noexcept
 {
     if (set.one_byte())
         return SetMethod::kOneByte;
@@ -198,7 +207,7 @@ inline SetMethod set_method(Engine engine, const DelimiterBytes &set) noexcept
 // Calls visit(E{}) with E the struct of `engine`, which must run here, and
 // returns its answer. The one place that maps engines to their code.
 template <typename Visit>
-inline auto with_engine(Engine engine, Visit &&visit)
+KAVO_INLINE auto with_engine(Engine engine, Visit &&visit)
 {
     switch (engine) {
 #if defined(KAVO_HAVE_SSE2)
@@ -225,9 +234,9 @@ inline auto with_engine(Engine engine, Visit &&visit)
 // form of `set` that `method` (from set_method) takes, and returns its
 // answer. The table goes with BytesEngine.
 template <typename Visit>
-inline auto with_set(Engine engine, SetMethod method, const DelimiterBytes &set, Visit &&visit)
+KAVO_INLINE auto with_set(Engine engine, SetMethod method, const DelimiterBytes &set, Visit &&visit)
 {
-    return with_engine(engine, [&](auto pass) {
+    return with_engine(engine, [&](auto pass) KAVO_INLINE_LAMBDA {
         switch (method) {
         case SetMethod::kOneByte:
             return visit(pass, set.as_one_byte());

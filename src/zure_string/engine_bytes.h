@@ -67,30 +67,18 @@ public:
 
     explicit DelimiterBytes(const char *delim) noexcept
     {
-        const auto *bytes = reinterpret_cast<const unsigned char *>(delim);
         // Filled by fill_tables, for the sets that take it.
         nibbles_.table = Table{member_};
-        // The common one-byte set needs no more.
-        if (bytes[0] != 0 && bytes[1] == 0) {
-            first_[0] = bytes[0];
+        // The common one-byte set needs no more; the others are read out
+        // of line, so that this stays small enough to inline into every
+        // call.
+        if (delim[0] != 0 && delim[1] == 0) {
+            first_[0] = static_cast<unsigned char>(delim[0]);
             span_[0] = 0;
             run_count_ = 1;
             return;
         }
-        // Bit b % 32 of members[b / 32] for each member b. Only the words
-        // in words_used are written and read: zeroing all eight costs a
-        // memset call on cores without NEON.
-        uint32_t members[8];
-        unsigned words_used = 0;
-        for (; *bytes != 0; ++bytes) {
-            const unsigned word = *bytes >> 5;
-            const uint32_t bit = 1u << (*bytes & 31);
-            members[word] = (words_used >> word & 1u) != 0 ? members[word] | bit : bit;
-            words_used |= 1u << word;
-        }
-        run_count_ = find_runs(members, words_used) ? run_count_ : kMaxRuns + 1;
-        if (run_count_ == 0 || run_count_ > kMaxRuns)
-            fill_tables(reinterpret_cast<const unsigned char *>(delim));
+        read_set(reinterpret_cast<const unsigned char *>(delim));
     }
     // The table form points into the object itself.
     DelimiterBytes(const DelimiterBytes &) = delete;
@@ -122,6 +110,24 @@ public:
     Table as_table() const noexcept { return nibbles_.table; }
 
 private:
+    __attribute__((noinline)) void read_set(const unsigned char *delim) noexcept
+    {
+        // Bit b % 32 of members[b / 32] for each member b. Only the words
+        // in words_used are written and read: zeroing all eight costs a
+        // memset call on cores without NEON.
+        uint32_t members[8];
+        unsigned words_used = 0;
+        for (const unsigned char *bytes = delim; *bytes != 0; ++bytes) {
+            const unsigned word = *bytes >> 5;
+            const uint32_t bit = 1u << (*bytes & 31);
+            members[word] = (words_used >> word & 1u) != 0 ? members[word] | bit : bit;
+            words_used |= 1u << word;
+        }
+        run_count_ = find_runs(members, words_used) ? run_count_ : kMaxRuns + 1;
+        if (run_count_ == 0 || run_count_ > kMaxRuns)
+            fill_tables(delim);
+    }
+
     // The runs of the bitmap `members`, whose words are those of
     // `words_used`, in increasing order; false if they are too many or too
     // long.

@@ -139,8 +139,11 @@ struct Sse2Engine {
                 fields += lane_sum(batch);
             }
         }
+        // The last block and the last sixteen bytes add at most 1 each to a
+        // lane: one sum for both.
+        Bytes16 tail = {};
         if (length - i >= kWidth) {
-            fields += lane_sum(-starts_at(i));
+            tail -= starts_at(i);
             i += kWidth;
         }
         if (i < length && length > kWidth) {
@@ -149,10 +152,10 @@ struct Sse2Engine {
             const Bytes16 lane_index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
             const Bytes16 fresh =
                 reinterpret_cast<Bytes16>(lane_index >= static_cast<unsigned char>(i - last));
-            fields += lane_sum(-(starts_at(last) & fresh));
+            tail -= starts_at(last) & fresh;
             i = length;
         }
-        return fields + count_starts_bytewise(s, i, length, set);
+        return fields + lane_sum(tail) + count_starts_bytewise(s, i, length, set);
     }
 
     template <typename Members>

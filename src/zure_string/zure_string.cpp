@@ -42,25 +42,60 @@ constexpr char kParamError[] = "[BOOT][RIZ_COMMON][ERROR][%s:%d]: %s:param error
 // Predicates answer exactly 1 or 0.
 constexpr int32_t answer(bool yes) { return yes ? 1 : 0; }
 
-// <ctype.h> takes an unsigned char value (or EOF); a plain char may be negative.
-inline bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
-inline bool is_digit(char c) { return isdigit(static_cast<unsigned char>(c)) != 0; }
+// The calling thread's locale's character classes and upper-case mapping,
+// looked up once for a walk. glibc's <ctype.h> tables hold exactly what
+// isspace, isdigit, isalpha and toupper answer; its own inline forms of
+// those are compiled only when optimising for speed, so at -Os every byte
+// would be a call. Elsewhere the functions themselves are asked.
+// <ctype.h> takes an unsigned char value (or EOF); a plain char may be
+// negative, so bytes are looked up as unsigned char values.
+class CharClasses {
+public:
+#if defined(__GLIBC__)
+    KAVO_INLINE CharClasses() noexcept : classes_(*__ctype_b_loc()), upper_(*__ctype_toupper_loc()) {}
+    KAVO_INLINE bool space(char c) const noexcept { return has(c, _ISspace); }
+    KAVO_INLINE bool digit(char c) const noexcept { return has(c, _ISdigit); }
+    KAVO_INLINE bool letter(char c) const noexcept { return has(c, _ISalpha); }
+    KAVO_INLINE unsigned char to_upper(unsigned char byte) const noexcept
+    {
+        return static_cast<unsigned char>(upper_[byte]);
+    }
+#else
+    KAVO_INLINE bool space(char c) const noexcept { return isspace(static_cast<unsigned char>(c)) != 0; }
+    KAVO_INLINE bool digit(char c) const noexcept { return isdigit(static_cast<unsigned char>(c)) != 0; }
+    KAVO_INLINE bool letter(char c) const noexcept { return isalpha(static_cast<unsigned char>(c)) != 0; }
+    KAVO_INLINE unsigned char to_upper(unsigned char byte) const noexcept
+    {
+        return static_cast<unsigned char>(toupper(byte));
+    }
+#endif
 
-// The byte itself, or its upper-case mapping if it is a letter.
-inline unsigned char upper_byte(unsigned char byte)
-{
-    // Both lookups are made, so that the choice compiles without a branch.
-    const auto upper = static_cast<unsigned char>(toupper(byte));
-    return isalpha(byte) != 0 ? upper : byte;
-}
+    // The byte itself, or its upper-case mapping if it is a letter.
+    KAVO_INLINE unsigned char upper_byte(unsigned char byte) const noexcept
+    {
+        // Both lookups are made, so that the choice compiles without a branch.
+        const unsigned char upper = to_upper(byte);
+        return letter(static_cast<char>(byte)) ? upper : byte;
+    }
+
+#if defined(__GLIBC__)
+private:
+    KAVO_INLINE bool has(char c, int bit) const noexcept
+    {
+        return (classes_[static_cast<unsigned char>(c)] & bit) != 0;
+    }
+    const unsigned short *classes_;
+    const int32_t *upper_;
+#endif
+};
 
 // From this many bytes on, a 256-entry table of upper_byte costs less than
-// two locale lookups per byte.
+// two table lookups per byte.
 constexpr uint32_t kUpperTableThreshold = 512;
 
 // Every POSIX locale puts a-z, A-Z and 0-9 in the letter and digit classes,
 // which exclude whitespace: for them the locale need not be asked.
-inline bool is_ascii_alnum(char c)
+KAVO_INLINE bool is_ascii_alnum(char c)
 {
     const unsigned char folded = static_cast<unsigned char>(c) | 0x20;
     return (folded >= 'a' && folded <= 'z') || (c >= '0' && c <= '9');
@@ -68,13 +103,13 @@ inline bool is_ascii_alnum(char c)
 
 // The first byte at or after str that is not whitespace (possibly its NUL).
 template <typename Char>
-Char *skip_space(Char *str)
+KAVO_INLINE Char *skip_space(Char *str)
 {
-    // Most strings start with a letter or digit; the loop stays free of the
-    // test, so that the locale's table is looked up once for the whole walk.
+    // Most strings start with a letter or digit: they need no table.
     if (is_ascii_alnum(*str))
         return str;
-    while (is_space(*str))
+    const CharClasses classes;
+    while (classes.space(*str))
         ++str;
     return str;
 }
@@ -82,9 +117,20 @@ Char *skip_space(Char *str)
 // The library's one definition of a blank string. Called directly inside
 // the library, so that no other object's RIZ_IsSpaceString can change what
 // the prefix and postfix tests answer.
-inline bool is_blank(const char *str) noexcept
+KAVO_INLINE bool is_blank(const char *str) noexcept
 {
     return str == nullptr || *skip_space(str) == '\0';
+}
+
+// Whether str begins with prefix, read up to the first difference or the
+// end of prefix.
+KAVO_INLINE bool starts_with(const char *str, const char *prefix) noexcept
+{
+    while (*prefix != '\0' && *str == *prefix) {
+        ++str;
+        ++prefix;
+    }
+    return *prefix == '\0';
 }
 
 struct FreeDeleter {
@@ -93,9 +139,9 @@ struct FreeDeleter {
 using HeapChars = std::unique_ptr<char, FreeDeleter>;
 
 // The length of str, with the engine's fastest way.
-inline size_t string_length(Engine engine, const char *str) noexcept
+KAVO_INLINE size_t string_length(Engine engine, const char *str) noexcept
 {
-    return with_engine(engine, [str](auto pass) { return pass.length(str); });
+    return with_engine(engine, [str](auto pass) KAVO_INLINE_LAMBDA { return pass.length(str); });
 }
 
 // The delimiter set of one call, read once, and how the call's engine
@@ -103,24 +149,25 @@ inline size_t string_length(Engine engine, const char *str) noexcept
 // the set, as strtok_r returns them.
 class DelimiterSet {
 public:
-    DelimiterSet(const char *delim, Engine engine) noexcept
+    KAVO_INLINE DelimiterSet(const char *delim, Engine engine) noexcept
         : members_(delim), engine_(engine), method_(set_method(engine, members_))
     {
     }
 
     // The number of fields in the first `length` bytes of s, which hold no NUL.
-    size_t fields_in(const char *s, size_t length) const noexcept
+    KAVO_INLINE size_t fields_in(const char *s, size_t length) const noexcept
     {
-        return with_set(engine_, method_, members_, [&](auto pass, const auto &set) {
+        return with_set(engine_, method_, members_, [&](auto pass, const auto &set) KAVO_INLINE_LAMBDA {
             return pass.count_fields(s, length, set);
         });
     }
 
     // Writes NUL over every delimiter among the first `length` bytes of s,
     // which hold no NUL: the fields are left as the strings between NULs.
-    void cut(char *s, size_t length) const noexcept
+    KAVO_INLINE void cut(char *s, size_t length) const noexcept
     {
-        with_set(engine_, method_, members_, [&](auto pass, const auto &set) { pass.cut(s, length, set); });
+        with_set(engine_, method_, members_,
+                 [&](auto pass, const auto &set) KAVO_INLINE_LAMBDA { pass.cut(s, length, set); });
     }
 
 private:
@@ -135,7 +182,7 @@ private:
 // terminator. A failed copy of a non-empty string has lost it, so the call
 // fails; the empty string needs no copy, as its terminator is set here.
 // On success stores the length of the string the buffer holds.
-bool fill_copy(char *buffer, size_t length, const char *source, const char *function,
+KAVO_INLINE bool fill_copy(char *buffer, size_t length, const char *source, const char *function,
                int fill_line, int copy_line, size_t &held) noexcept
 {
     const size_t size = length + 1;
@@ -159,7 +206,7 @@ bool fill_copy(char *buffer, size_t length, const char *source, const char *func
 // The copy made by RIZ_GetResourceBuffFromStr, of a string whose length the
 // caller knows already; stores the length of the string the copy holds.
 // Logs under that function's name, as it does its work.
-char *duplicate(const char *str, size_t length, size_t &held) noexcept
+KAVO_INLINE char *duplicate(const char *str, size_t length, size_t &held) noexcept
 {
     HeapChars copy(static_cast<char *>(malloc(length + 1)));
     if (!copy || !fill_copy(copy.get(), length, str, "RIZ_GetResourceBuffFromStr", kLineCopyFill,
@@ -172,7 +219,7 @@ char *duplicate(const char *str, size_t length, size_t &held) noexcept
 // knows already, made on a private copy. Logs under that function's name, as
 // it does its work. False if the copy cannot be made or the count does not
 // fit in 32 bits.
-bool count_on_private_copy(const char *str, size_t length, const DelimiterSet &delimiters,
+KAVO_INLINE bool count_on_private_copy(const char *str, size_t length, const DelimiterSet &delimiters,
                            uint32_t &count) noexcept
 {
     const HeapChars copy(static_cast<char *>(malloc(length + 1)));
@@ -189,12 +236,64 @@ bool count_on_private_copy(const char *str, size_t length, const DelimiterSet &d
 
 // Size of a split block: the string area (length + 1) after `fields` + 1
 // pointer slots. False if it does not fit in size_t.
-bool split_block_size(size_t length, size_t fields, size_t &size) noexcept
+KAVO_INLINE bool split_block_size(size_t length, size_t fields, size_t &size) noexcept
 {
     size_t slots;
     return !__builtin_add_overflow(fields, 1, &slots) &&
            !__builtin_mul_overflow(slots, sizeof(char *), &slots) &&
            !__builtin_add_overflow(slots, length, &size) && !__builtin_add_overflow(size, 1, &size);
+}
+
+// What copy_fields answers when a field's copy fails or the fields do not
+// fit: no count of fields can be this large.
+constexpr size_t kFieldsFailed = SIZE_MAX;
+
+// Copies the fields of a cut working copy, the runs of bytes between NULs
+// among its first `length` bytes (its byte at `length` is NUL), into the
+// string area of a split block that starts after slots[capacity], and
+// points slots 0, 1, ... at them. Answers how many, or kFieldsFailed.
+//
+// Invariants: a slot is written only below slots + capacity, so the null
+// slot always has its place, and every string byte lies before block_end,
+// even if the working copy yields other fields than were counted.
+//
+// At -Os it keeps a frame of its own: inlined into the split, its values
+// no longer fit in registers and the walk reloads them for every field.
+#if defined(__OPTIMIZE_SIZE__)
+__attribute__((noinline))
+#endif
+size_t copy_fields(const char *work, size_t length, char **slots, size_t capacity,
+                   const char *block_end) noexcept
+{
+    char **slot = slots;
+    char **const last_slot = slots + capacity;
+    char *dest = reinterpret_cast<char *>(last_slot + 1);
+    const char *const limit = work + length;
+    for (const char *cursor = work;; ++cursor) {
+        while (*cursor == '\0') {
+            if (cursor == limit)
+                return static_cast<size_t>(slot - slots);
+            ++cursor;
+        }
+        if (slot == last_slot || dest == block_end)
+            return kFieldsFailed;
+        const auto room = static_cast<size_t>(block_end - dest);
+        const int written = snprintf_s(dest, room, room - 1, "%s", cursor);
+        // A field is at least one byte and its copy fits the room with its
+        // terminator: 1 to room - 1, one comparison that a failed copy
+        // (0 or less, as a size a wrapped one) fails too. Its length also
+        // tells where the field ends, which must agree with the working copy.
+        const auto field_length = static_cast<size_t>(written);
+        if (field_length - 1 >= room - 1 || field_length > static_cast<size_t>(limit - cursor) ||
+            cursor[field_length] != '\0')
+            return kFieldsFailed;
+        *slot++ = dest;
+        dest += field_length + 1;
+        // On the NUL that ends the field: the last one, or a cut delimiter.
+        cursor += field_length;
+        if (cursor == limit)
+            return static_cast<size_t>(slot - slots);
+    }
 }
 
 }  // namespace
@@ -217,15 +316,21 @@ int32_t RIZ_IsDigitString(const char *str) noexcept
 {
     if (str == nullptr || *str == '\0')
         return 0;
+    const CharClasses classes;
     for (; *str != '\0'; ++str)
-        if (!is_digit(*str))
+        if (!classes.digit(*str))
             return 0;
     return 1;
 }
 
+// A string that ends with (or begins with) a postfix (a prefix) that is not
+// blank holds that postfix's non-whitespace byte, so it is not blank
+// either: the two tests need only the short argument's blank test, which
+// stops at its first non-whitespace byte, and never walk str's whitespace.
+
 int32_t RIZ_IsPostfixString(const char *str, const char *postfix) noexcept
 {
-    if (is_blank(str) || is_blank(postfix))
+    if (str == nullptr || is_blank(postfix))
         return 0;
     const size_t length = strlen(str);
     const size_t postfix_length = strlen(postfix);
@@ -235,11 +340,9 @@ int32_t RIZ_IsPostfixString(const char *str, const char *postfix) noexcept
 
 int32_t RIZ_IsPrefixString(const char *str, const char *prefix) noexcept
 {
-    if (is_blank(str) || is_blank(prefix))
+    if (str == nullptr || is_blank(prefix))
         return 0;
-    // A prefix longer than str differs from it at str's terminator at the
-    // latest, so the comparison never reads past either string.
-    return answer(strncmp(str, prefix, strlen(prefix)) == 0);
+    return answer(starts_with(str, prefix));
 }
 
 int32_t RIZ_StringTrim(char *str) noexcept
@@ -254,10 +357,13 @@ int32_t RIZ_StringTrim(char *str) noexcept
     }
     // Not blank: there is a last non-whitespace byte, at or after `first`.
     const char *last = first + string_length(fastest_engine(), first) - 1;
-    while (is_space(*last))
+    const CharClasses classes;
+    while (classes.space(*last))
         --last;
     const size_t kept = static_cast<size_t>(last - first) + 1;
-    memmove(str, first, kept);
+    // Nothing to trim at the start: the kept bytes are where they belong.
+    if (first != str)
+        memmove(str, first, kept);
     str[kept] = '\0';
     return 0;
 }
@@ -271,21 +377,22 @@ int32_t RIZ_StringToUpper(char *str, uint32_t len) noexcept
                      "RIZ_StringToUpper");
         return -1;
     }
+    const CharClasses classes;
     if (len < kUpperTableThreshold) {
         for (uint32_t i = 0; i < len; ++i)
-            str[i] = static_cast<char>(upper_byte(static_cast<unsigned char>(str[i])));
+            str[i] = static_cast<char>(classes.upper_byte(static_cast<unsigned char>(str[i])));
         return 0;
     }
     // Long runs: ask the locale once per byte value instead of once per byte.
     unsigned char upper[256];
     bool ascii_only = true;
     for (int byte = 0; byte < 256; ++byte) {
-        upper[byte] = upper_byte(static_cast<unsigned char>(byte));
+        upper[byte] = classes.upper_byte(static_cast<unsigned char>(byte));
         ascii_only &= upper[byte] == ascii_upper(static_cast<unsigned char>(byte));
     }
     // Most locales ("C", UTF-8 ones) map a-z alone, which needs no table.
     if (ascii_only) {
-        with_engine(fastest_engine(), [&](auto pass) { pass.upper_ascii(str, len); });
+        with_engine(fastest_engine(), [&](auto pass) KAVO_INLINE_LAMBDA { pass.upper_ascii(str, len); });
         return 0;
     }
     for (uint32_t i = 0; i < len; ++i)
@@ -354,46 +461,18 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     if (memset_s(block.get(), size, 0, size) != 0)
         RIZ_SysLog(kLogErr, kFillFailed, "RIZ_TransString2Array", kLineSplitFill);
 
-    // Invariants: slot <= last_slot, so the null slot always has its place,
-    // and dest <= block_end. Every slot and string byte written lies inside
-    // the block even if the working copy yields other fields than counted.
     char **const slots = reinterpret_cast<char **>(block.get());
-    char **slot = slots;
-    char **const last_slot = slots + counted;
-    char *dest = reinterpret_cast<char *>(last_slot + 1);
-    const char *const block_end = block.get() + size;
     // Every delimiter is cut at once: the fields are then the runs between
     // NULs, the same that strtok_r would cut one at a time. The terminator
-    // at `limit` ends the walk.
-    char *const limit = work.get() + work_length;
-    *limit = '\0';
+    // at work_length ends the walk.
+    work.get()[work_length] = '\0';
     delimiters.cut(work.get(), work_length);
-    for (char *cursor = work.get();;) {
-        if (*cursor == '\0') {
-            if (cursor == limit)
-                break;
-            ++cursor;
-            continue;
-        }
-        if (slot == last_slot || dest == block_end)
-            return -1;
-        const auto room = static_cast<size_t>(block_end - dest);
-        const int written = snprintf_s(dest, room, room - 1, "%s", cursor);
-        if (written <= 0)
-            return -1;
-        // The copy's length also tells where the field ends; it must agree
-        // with the working copy and the room left in the block.
-        const auto field_length = static_cast<size_t>(written);
-        if (field_length >= room || field_length > static_cast<size_t>(limit - cursor) ||
-            cursor[field_length] != '\0')
-            return -1;
-        *slot++ = dest;
-        dest += field_length + 1;
-        cursor += field_length;
-    }
-    *slot = nullptr;
+    const size_t fields = copy_fields(work.get(), work_length, slots, counted, block.get() + size);
+    if (fields == kFieldsFailed)
+        return -1;
+    slots[fields] = nullptr;
     *array = reinterpret_cast<char **>(block.release());
-    *count = static_cast<uint32_t>(slot - slots);
+    *count = static_cast<uint32_t>(fields);
     return 0;
 }
 
