@@ -6,9 +6,10 @@
 
 usage: bench/charts.py --out DIR [--counts FILE] [--ratios FILE]
 
---counts FILE   what bench/arm_counts.py printed: one chart per core heading
-                ("### armhf: qemu-arm -cpu cortex-a7 (NEON): ..."), named
-                after the core, e.g. DIR/cortex-a7.svg
+--counts FILE   what bench/arm_counts.py printed: one chart per core, from
+                its first heading ("#### armhf: qemu-arm -cpu cortex-a7
+                (NEON): ...", the tables at -O2), named after the core,
+                e.g. DIR/cortex-a7.svg
 --ratios FILE   what bench/ratios.py printed: one chart of the wall times,
                 named after this machine's architecture, e.g. DIR/x86_64.svg
 
@@ -110,8 +111,10 @@ def parse_counts(text, where):
     charts, seen = [], set()
     for match, lines in cores:
         cpu = match["cpu"]
+        # The report gives the level Debian ships (-O2) first, then -Os:
+        # the charts are drawn from the first.
         if cpu in seen:
-            raise ReportError(f"{where}: {cpu} has two headings")
+            continue
         seen.add(cpu)
         found = bars(lines, f"{where}, {cpu}")
         if not found:

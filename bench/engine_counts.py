@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 """Instructions per byte of each scanning engine, on any architecture with a preset.
 
-usage: bench/engine_counts.py PRESET ...     e.g. armel riscv64 armhf arm64
+usage: bench/engine_counts.py [--write] PRESET ...     e.g. armel riscv64 armhf arm64
+
+--write also puts the table into bench/README.md, between the markers
+"<!-- engine_counts.py: engines -->" and "<!-- end engine_counts.py: engines -->".
 
 Builds insn_stages for each preset in build/<preset>-engines and counts, under
 qemu-user with the counting plugin, the passes of every engine the emulated
@@ -37,11 +40,21 @@ def build(preset):
 
 def main():
     presets = sys.argv[1:]
+    write = bool(presets) and presets[0] == "--write"
+    if write:
+        presets = presets[1:]
     if not presets:
         sys.exit(__doc__)
+    lines = table(presets)
+    print("\n".join(lines))
+    if write:
+        arm_counts.write_pages({"engines": "\n".join(lines)}, "engine_counts.py",
+                               [arm_counts.PAGES["bench"]])
+
+
+def table(presets):
     plugin = arm_counts.build_plugin(ROOT / "build")
-    print("| architecture | engine | count | cut | upper | length |")
-    print("|---|---|---|---|---|---|")
+    lines = ["| architecture | engine | count | cut | upper | length |", "|---|---|---|---|---|---|"]
     for preset in presets:
         program, triple = build(preset)
         run = lambda case: arm_counts.per_call_on(plugin, triple, None, program, case)
@@ -54,7 +67,8 @@ def main():
                 continue
             value = lambda pass_: run(f"engine/{engine}/{pass_}") - none
             cells = [value("count"), value("cut") - copy, value("upper") - copy, value("length")]
-            print(f"| {preset} | {engine} | " + " | ".join(f"{v / MIB:.2f}" for v in cells) + " |")
+            lines.append(f"| {preset} | {engine} | " + " | ".join(f"{v / MIB:.2f}" for v in cells) + " |")
+    return lines
 
 
 if __name__ == "__main__":

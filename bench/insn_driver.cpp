@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // One benchmark case, run a given number of times, for counting guest
-// instructions under qemu-arm (bench/arm_counts.py). A run with N calls
-// minus a run with none is exactly N calls' worth: both runs build the same
-// input, make one warm-up call and differ in nothing else, the call count
-// being passed with a fixed number of digits.
+// instructions under qemu-user, or callgrind's on x86_64
+// (bench/arm_counts.py). A run with N calls minus a run with none is
+// exactly N calls' worth: both runs build the same input, make one warm-up
+// call and differ in nothing else, the call count being passed with a fixed
+// number of digits.
 //
 // usage: insn_driver CASE CALLS        CASE as listed by: insn_driver list
 #include <glib.h>
@@ -30,6 +31,7 @@ using kavo_bench::keep;
 using kavo_bench::SplitInput;
 
 constexpr size_t kEditorLength = 1u << 20;
+constexpr size_t kPrefixLength = 4u << 20;
 
 // The split's stages that the exported functions make visible on their own:
 // the copy (RIZ_GetResourceBuffFromStr), the count on its private copy, and
@@ -162,6 +164,27 @@ std::vector<Case> all_cases(const std::vector<SplitInput> &inputs, const std::st
                          keep(upper);
                          g_free(upper);
                      }});
+    // Answers that cost no more than they read: a trim with nothing to
+    // trim moves nothing, and neither side needs a fresh copy; a prefix
+    // test is decided at byte 0 of a str of 4 MiB of whitespace, and at
+    // byte 2 of a prefix of 4 MiB.
+    const auto untrimmed = std::make_shared<std::string>();
+    const auto make_untrimmed = [untrimmed] { untrimmed->assign(kEditorLength, 'x'); };
+    cases.push_back({"trim/ours/1MiB_nothing_to_trim",
+                     [untrimmed] { keep(RIZ_StringTrim(&(*untrimmed)[0])); }, make_untrimmed});
+    cases.push_back({"trim/glib/1MiB_nothing_to_trim",
+                     [untrimmed] { keep(g_strstrip(&(*untrimmed)[0])); }, make_untrimmed});
+    const auto long_text = std::make_shared<std::string>();
+    const auto make_blank_str = [long_text] { long_text->assign(kPrefixLength, ' ').push_back('x'); };
+    cases.push_back({"prefix/ours/4MiB_blank_str",
+                     [long_text] { keep(RIZ_IsPrefixString(long_text->c_str(), "ab")); }, make_blank_str});
+    cases.push_back({"prefix/glib/4MiB_blank_str",
+                     [long_text] { keep(g_str_has_prefix(long_text->c_str(), "ab")); }, make_blank_str});
+    const auto make_long_prefix = [long_text] { long_text->assign(kPrefixLength, 'a'); };
+    cases.push_back({"prefix/ours/4MiB_prefix",
+                     [long_text] { keep(RIZ_IsPrefixString("ab", long_text->c_str())); }, make_long_prefix});
+    cases.push_back({"prefix/glib/4MiB_prefix",
+                     [long_text] { keep(g_str_has_prefix("ab", long_text->c_str())); }, make_long_prefix});
     // The cost of the harness's own call, which arm_counts.py subtracts.
     cases.push_back({"none", [] {}});
     return cases;

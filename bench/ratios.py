@@ -2,7 +2,11 @@
 # SPDX-License-Identifier: MIT
 """Runs the benchmarks and prints the ratio table.
 
-usage: bench/ratios.py BUILD_DIR [extra google-benchmark flags...]
+usage: bench/ratios.py [--write] BUILD_DIR [extra google-benchmark flags...]
+
+BUILD_DIR is a tree of bench/levels.py, such as build/levels/O2/amd64.
+--write also puts the tables into bench/README.md, between the markers
+"<!-- ratios.py: x86_64 -->" and "<!-- end ratios.py: x86_64 -->".
 
 Times are the fastest of 9 repetitions, run in random order: the machine's
 other tenants slow some repetitions down, never speed one up. For each split input:
@@ -10,9 +14,13 @@ GLib's time over ours (above 1: ours is faster) and ours over the one-pass
 floor; the peak heap bytes of one split come from split_peak_bytes. The
 other operations show GLib's time over ours.
 """
+import contextlib
+import io
 import json
 import subprocess
 import sys
+
+import arm_counts
 
 
 def run(build, extra):
@@ -40,7 +48,25 @@ def nice(ns):
 
 
 def main():
-    build, extra = sys.argv[1], sys.argv[2:]
+    arguments = sys.argv[1:]
+    write = bool(arguments) and arguments[0] == "--write"
+    if write:
+        arguments = arguments[1:]
+    if not arguments:
+        sys.exit(__doc__)
+    build, extra = arguments[0], arguments[1:]
+    if write:
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            report(build, extra)
+        sys.stdout.write(printed.getvalue())
+        arm_counts.write_pages({"x86_64": printed.getvalue().strip()}, "ratios.py",
+                               [arm_counts.PAGES["bench"]])
+    else:
+        report(build, extra)
+
+
+def report(build, extra):
     times, peaks = run(build, extra)
     failures = []
 

@@ -212,42 +212,44 @@ memcheck() {
 }
 
 bench_smoke() {
-  # Builds the benchmarks and runs each once, briefly: they must keep
-  # working, but their times are not judged here: bench/ratios.py exits 0
-  # when a target is missed, and its table (build/bench/ratios.txt) and chart
-  # (build/bench/charts) are only for a look. A table that the chart cannot
-  # read fails the stage, since bench/charts.py would then draw nothing.
+  # Builds the benchmarks at Debian's -O2 and runs each once, briefly: they
+  # must keep working, but their times are not judged here: bench/ratios.py
+  # exits 0 when a target is missed, and its table (build/bench/ratios.txt)
+  # and chart (build/bench/charts) are only for a look. A table that the
+  # chart cannot read fails the stage, since bench/charts.py would then
+  # draw nothing. A tree of its own: the counts' stage builds build/levels
+  # beside it.
   # Google Benchmark 1.8 and later take the time with its unit and warn
   # about a bare number; 1.7 (Debian 12) reads a bare number of seconds only.
-  local min_time=0.001 version
+  local min_time=0.001 version tree=build/bench/O2/amd64
   version=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || true)
   if [ -n "$version" ] && dpkg --compare-versions "$version" ge 1.8; then
     min_time=0.001s
   fi
-  build cmake --preset bench && build cmake --build --preset bench -j "$jobs" &&
-    run build/bench/bench/string_bench --benchmark_min_time=$min_time >/dev/null &&
-    run build/bench/bench/split_peak_bytes >/dev/null &&
-    run bench/ratios.py build/bench --benchmark_min_time=$min_time >build/bench/ratios.txt &&
+  build bench/levels.py --level O2 --arch amd64 --root build/bench -j "$jobs" &&
+    run $tree/bench/string_bench --benchmark_min_time=$min_time >/dev/null &&
+    run $tree/bench/split_peak_bytes >/dev/null &&
+    run bench/ratios.py $tree --benchmark_min_time=$min_time >build/bench/ratios.txt &&
     run bench/charts.py --out build/bench/charts --ratios build/bench/ratios.txt
 }
 
 counts_check() {
-  bench/arm_counts.py --check | tee build/arm_counts.txt
+  bench/arm_counts.py --no-build --check | tee build/arm_counts.txt
 }
 
 arm_counts() {
-  # Exact guest instruction counts on every CPU model; the GLib ratios must
-  # stay above their floors (bench/arm_counts.py). The counting is a TCG
-  # plugin: a qemu-user built without plugin support cannot load it.
+  # Exact instruction counts at every level on every CPU model (guest
+  # instructions under qemu-user, callgrind's on x86_64): the GLib ratios
+  # must stay above their floors, the bounded answers within their bounds,
+  # and the pages' figures as measured (bench/arm_counts.py). The counting
+  # is a TCG plugin: a qemu-user built without plugin support cannot load it.
   local qemu options
   for qemu in qemu-arm qemu-aarch64; do
     options=$("$qemu" -h 2>&1 || true)
     grep -q -- '^-plugin' <<<"$options" ||
       { skip "$qemu $("$qemu" --version | sed -n '1s/.*version \([^ ]*\).*/\1/p') has no plugin support"; return; }
   done
-  build cmake --preset armhf-bench && build cmake --build --preset armhf-bench -j "$jobs" &&
-    build cmake --preset arm64-bench && build cmake --build --preset arm64-bench -j "$jobs" ||
-    return
+  build bench/levels.py -j "$jobs" || return
   local status=0
   run counts_check || status=$?
   # Charts of a failed check too: they show which ratios fell.
