@@ -63,10 +63,10 @@ def table(presets):
         none = run("none")
         copy = run("pass/memcpy/1MiB_8B_fields") - none
         for engine in ENGINES:
-            if f"engine/{engine}/count" not in listed:
+            if f"engine/{engine}/count/1MiB_8B_fields" not in listed:
                 continue
             value = lambda pass_: run(f"engine/{engine}/{pass_}") - none
-            cells = [value("count"), value("cut") - copy, value("upper") - copy, value("length")]
+            cells = [value("count/1MiB_8B_fields"), value("cut") - copy, value("upper") - copy, value("length")]
             lines.append(f"| {preset} | {engine} | " + " | ".join(f"{v / MIB:.2f}" for v in cells) + " |")
     return lines
 

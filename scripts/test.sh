@@ -317,7 +317,7 @@ emulated_lane() {
   stage "arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)" on_model arm64-max
   stage "arm64 engine tests (qemu-aarch64, Cortex-A53)" on_model arm64-a53
   stage "suite on the six other architectures (qemu-user)" other_architectures
-  stage "armhf and arm64 instruction counts against GLib (qemu-user)" arm_counts
+  stage "instruction counts against GLib at -O2, -Os and -O3 (qemu-user on ARM, callgrind on x86_64)" arm_counts
 }
 
 native_lane() {
