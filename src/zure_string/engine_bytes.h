@@ -23,7 +23,7 @@ namespace {
 // A set of one byte.
 struct OneByte {
     char member;
-    bool operator()(char c) const noexcept { return c == member; }
+    KAVO_INLINE bool operator()(char c) const noexcept { return c == member; }
 };
 
 // A set as up to N runs of consecutive byte values, run k holding first[k]
@@ -32,7 +32,7 @@ template <size_t N>
 struct Runs {
     unsigned char first[N];
     unsigned char span[N];
-    bool operator()(char c) const noexcept
+    KAVO_INLINE bool operator()(char c) const noexcept
     {
         bool member = false;
         for (size_t k = 0; k < N; ++k)
@@ -44,7 +44,7 @@ struct Runs {
 // Any set, as a table of 256 entries, 1 for the members.
 struct Table {
     const unsigned char *member;
-    bool operator()(char c) const noexcept { return member[static_cast<unsigned char>(c)] != 0; }
+    KAVO_INLINE bool operator()(char c) const noexcept { return member[static_cast<unsigned char>(c)] != 0; }
 };
 
 // Any set, by the nibbles of its members: for every member b, bits[b >> 7]
@@ -53,7 +53,7 @@ struct Table {
 struct Nibbles {
     unsigned char bits[2][16];
     Table table;
-    bool operator()(char c) const noexcept { return table(c); }
+    KAVO_INLINE bool operator()(char c) const noexcept { return table(c); }
 };
 
 // The members of a delimiter string, read once per call and kept in the
@@ -89,11 +89,11 @@ public:
     // they are more, or longer.
     size_t run_count() const noexcept { return run_count_; }
 
-    OneByte as_one_byte() const noexcept { return {static_cast<char>(first_[0])}; }
+    KAVO_INLINE OneByte as_one_byte() const noexcept { return {static_cast<char>(first_[0])}; }
 
     // For a set of 1 to N runs.
     template <size_t N>
-    Runs<N> as_runs() const noexcept
+    KAVO_INLINE Runs<N> as_runs() const noexcept
     {
         Runs<N> runs{};
         const size_t last = run_count_ > 1 ? run_count_ - 1 : 0;
@@ -186,7 +186,7 @@ private:
 // Field starts among bytes [from, length): bytes outside the set that start
 // the string or follow a member.
 template <typename IsMember>
-inline size_t count_starts_bytewise(const char *s, size_t from, size_t length,
+KAVO_INLINE size_t count_starts_bytewise(const char *s, size_t from, size_t length,
                                     const IsMember &is_member) noexcept
 {
     if (from >= length)
@@ -202,7 +202,7 @@ inline size_t count_starts_bytewise(const char *s, size_t from, size_t length,
 }
 
 template <typename IsMember>
-inline void cut_bytewise(char *s, size_t from, size_t length, const IsMember &is_member) noexcept
+KAVO_INLINE void cut_bytewise(char *s, size_t from, size_t length, const IsMember &is_member) noexcept
 {
     for (size_t i = from; i < length; ++i)
         if (is_member(s[i]))
@@ -214,7 +214,7 @@ constexpr unsigned char ascii_upper(unsigned char byte)
     return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
 }
 
-inline void upper_ascii_bytewise(char *s, size_t from, size_t length) noexcept
+KAVO_INLINE void upper_ascii_bytewise(char *s, size_t from, size_t length) noexcept
 {
     for (size_t i = from; i < length; ++i)
         s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
@@ -223,7 +223,7 @@ inline void upper_ascii_bytewise(char *s, size_t from, size_t length) noexcept
 // Bytes before the first `alignment`-byte boundary at or after s, at most
 // `length`: the word engines take these one by one, then whole aligned
 // words.
-inline size_t bytes_to_boundary(const char *s, size_t length, size_t alignment) noexcept
+KAVO_INLINE size_t bytes_to_boundary(const char *s, size_t length, size_t alignment) noexcept
 {
     const size_t misalignment = reinterpret_cast<uintptr_t>(s) % alignment;
     const size_t lead = misalignment == 0 ? 0 : alignment - misalignment;

@@ -31,7 +31,7 @@ constexpr size_t kWidth = 16;
 // constants stay in registers.
 struct OneByteLanes {
     uint8x16_t member;
-    KAVO_NEON_TARGET uint8x16_t operator()(uint8x16_t block) const noexcept
+    KAVO_NEON_TARGET KAVO_INLINE uint8x16_t operator()(uint8x16_t block) const noexcept
     {
         return vceqq_u8(block, member);
     }
@@ -43,7 +43,7 @@ struct RunLanes {
     uint8x16_t span[N];
     // A byte minus the run's first value wraps past the span exactly when
     // it is outside the run.
-    KAVO_NEON_TARGET uint8x16_t operator()(uint8x16_t block) const noexcept
+    KAVO_NEON_TARGET KAVO_INLINE uint8x16_t operator()(uint8x16_t block) const noexcept
     {
         uint8x16_t members = vcleq_u8(vsubq_u8(block, first[0]), span[0]);
         for (size_t k = 1; k < N; ++k)
@@ -53,7 +53,7 @@ struct RunLanes {
 };
 
 // Lane k of the answer is table[index[k]], or 0 where index[k] > 15.
-KAVO_NEON_TARGET inline uint8x16_t look_up(uint8x16_t table, uint8x16_t index) noexcept
+KAVO_NEON_TARGET KAVO_INLINE uint8x16_t look_up(uint8x16_t table, uint8x16_t index) noexcept
 {
 #if defined(__aarch64__)
     return vqtbl1q_u8(table, index);
@@ -66,7 +66,7 @@ KAVO_NEON_TARGET inline uint8x16_t look_up(uint8x16_t table, uint8x16_t index) n
 struct NibbleLanes {
     uint8x16_t bits[2];
     uint8x16_t bit_of_high_nibble;  // entry h: 1 << (h % 8)
-    KAVO_NEON_TARGET uint8x16_t operator()(uint8x16_t block) const noexcept
+    KAVO_NEON_TARGET KAVO_INLINE uint8x16_t operator()(uint8x16_t block) const noexcept
     {
         // Bit 7 kept in the index sends each byte to the table of its own
         // half: the other half's lookup is out of range and answers 0.
@@ -77,13 +77,13 @@ struct NibbleLanes {
     }
 };
 
-KAVO_NEON_TARGET inline OneByteLanes lanes(const OneByte &set) noexcept
+KAVO_NEON_TARGET KAVO_INLINE OneByteLanes lanes(const OneByte &set) noexcept
 {
     return {vdupq_n_u8(static_cast<uint8_t>(set.member))};
 }
 
 template <size_t N>
-KAVO_NEON_TARGET inline RunLanes<N> lanes(const Runs<N> &set) noexcept
+KAVO_NEON_TARGET KAVO_INLINE RunLanes<N> lanes(const Runs<N> &set) noexcept
 {
     RunLanes<N> lanes;
     for (size_t k = 0; k < N; ++k) {
@@ -93,7 +93,7 @@ KAVO_NEON_TARGET inline RunLanes<N> lanes(const Runs<N> &set) noexcept
     return lanes;
 }
 
-KAVO_NEON_TARGET inline NibbleLanes lanes(const Nibbles &set) noexcept
+KAVO_NEON_TARGET KAVO_INLINE NibbleLanes lanes(const Nibbles &set) noexcept
 {
     const uint8x8_t bit_of_nibble = vcreate_u8(0x8040201008040201ull);
     return {{vld1q_u8(set.bits[0]), vld1q_u8(set.bits[1])}, vcombine_u8(bit_of_nibble, bit_of_nibble)};
@@ -101,7 +101,7 @@ KAVO_NEON_TARGET inline NibbleLanes lanes(const Nibbles &set) noexcept
 
 // Lane k is 0xFF where byte `at + k` starts a field (at >= 1).
 template <typename Lanes>
-KAVO_NEON_TARGET inline uint8x16_t starts_at(const uint8_t *bytes, size_t at,
+KAVO_NEON_TARGET KAVO_INLINE uint8x16_t starts_at(const uint8_t *bytes, size_t at,
                                              const Lanes &is_member) noexcept
 {
     const uint8x16_t current = is_member(vld1q_u8(bytes + at));
@@ -111,14 +111,14 @@ KAVO_NEON_TARGET inline uint8x16_t starts_at(const uint8_t *bytes, size_t at,
 
 // The block with a-z made upper case: a byte minus 'a' wraps to below 26
 // exactly for a to z.
-KAVO_NEON_TARGET inline uint8x16_t upper(uint8x16_t block) noexcept
+KAVO_NEON_TARGET KAVO_INLINE uint8x16_t upper(uint8x16_t block) noexcept
 {
     const uint8x16_t is_lower = vcltq_u8(vsubq_u8(block, vdupq_n_u8('a')), vdupq_n_u8('z' - 'a' + 1));
     return veorq_u8(block, vandq_u8(is_lower, vdupq_n_u8('a' - 'A')));
 }
 
 // The sum of the sixteen lanes of `counter`.
-KAVO_NEON_TARGET inline size_t lane_sum(uint8x16_t counter) noexcept
+KAVO_NEON_TARGET KAVO_INLINE size_t lane_sum(uint8x16_t counter) noexcept
 {
 #if defined(__aarch64__)
     return vaddlvq_u8(counter);
@@ -133,7 +133,7 @@ KAVO_NEON_TARGET inline size_t lane_sum(uint8x16_t counter) noexcept
 
 // Lane k holds k. Built in registers: a table in the function's frame
 // would take a copy and the stack guard with it.
-KAVO_NEON_TARGET inline uint8x16_t lane_indices() noexcept
+KAVO_NEON_TARGET KAVO_INLINE uint8x16_t lane_indices() noexcept
 {
     return vcombine_u8(vcreate_u8(0x0706050403020100ull), vcreate_u8(0x0F0E0D0C0B0A0908ull));
 }

@@ -26,7 +26,7 @@ namespace simd32 {
 // member set to 0x00.
 struct OneByteWords {
     uint32_t member;  // in every byte
-    uint32_t keep_others(uint32_t word, uint32_t kept) const noexcept
+    KAVO_INLINE uint32_t keep_others(uint32_t word, uint32_t kept) const noexcept
     {
         __uadd8(word ^ member, 0xFFFFFFFFu);
         return __sel(kept, 0u);
@@ -37,7 +37,7 @@ template <size_t N>
 struct RunWords {
     uint32_t first[N];  // each in every byte
     uint32_t span[N];
-    uint32_t keep_others(uint32_t word, uint32_t kept) const noexcept
+    KAVO_INLINE uint32_t keep_others(uint32_t word, uint32_t kept) const noexcept
     {
         for (size_t k = 0; k < N; ++k) {
             // The difference wraps past the span exactly outside the run;
@@ -49,13 +49,13 @@ struct RunWords {
     }
 };
 
-inline OneByteWords words_of(const OneByte &set) noexcept
+KAVO_INLINE OneByteWords words_of(const OneByte &set) noexcept
 {
     return {0x01010101u * static_cast<uint8_t>(set.member)};
 }
 
 template <size_t N>
-inline RunWords<N> words_of(const Runs<N> &set) noexcept
+KAVO_INLINE RunWords<N> words_of(const Runs<N> &set) noexcept
 {
     RunWords<N> words;
     for (size_t k = 0; k < N; ++k) {

@@ -20,7 +20,7 @@ namespace sse2 {
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 constexpr size_t kWidth = sizeof(Bytes16);
 
-inline Bytes16 splat(unsigned char byte) noexcept
+KAVO_INLINE Bytes16 splat(unsigned char byte) noexcept
 {
     Bytes16 bytes;
     memset(&bytes, byte, sizeof bytes);
@@ -28,7 +28,7 @@ inline Bytes16 splat(unsigned char byte) noexcept
 }
 
 // The sum of the sixteen bytes of `counter`.
-inline size_t lane_sum(Bytes16 counter) noexcept
+KAVO_INLINE size_t lane_sum(Bytes16 counter) noexcept
 {
     // The sums of absolute differences from zero of each half's bytes.
     const __m128i halves = _mm_sad_epu8(reinterpret_cast<__m128i>(counter), _mm_setzero_si128());
@@ -40,7 +40,7 @@ inline size_t lane_sum(Bytes16 counter) noexcept
 // elsewhere), for each form of the set: made once per pass.
 struct OneByteLanes {
     Bytes16 member;
-    Bytes16 operator()(Bytes16 block) const noexcept
+    KAVO_INLINE Bytes16 operator()(Bytes16 block) const noexcept
     {
         return reinterpret_cast<Bytes16>(block == member);
     }
@@ -52,7 +52,7 @@ struct RunLanes {
     Bytes16 span[N];
     // A byte minus the run's first value wraps past the span exactly when
     // it is outside the run.
-    Bytes16 operator()(Bytes16 block) const noexcept
+    KAVO_INLINE Bytes16 operator()(Bytes16 block) const noexcept
     {
         Bytes16 members = reinterpret_cast<Bytes16>(block - first[0] <= span[0]);
         for (size_t k = 1; k < N; ++k)
@@ -61,13 +61,13 @@ struct RunLanes {
     }
 };
 
-inline OneByteLanes lanes(const OneByte &set) noexcept
+KAVO_INLINE OneByteLanes lanes(const OneByte &set) noexcept
 {
     return {splat(static_cast<unsigned char>(set.member))};
 }
 
 template <size_t N>
-inline RunLanes<N> lanes(const Runs<N> &set) noexcept
+KAVO_INLINE RunLanes<N> lanes(const Runs<N> &set) noexcept
 {
     RunLanes<N> lanes;
     for (size_t k = 0; k < N; ++k) {

@@ -70,7 +70,7 @@ constexpr size_t byte_sum(Word counter)
 // flags of the bytes of a word that hold members.
 struct OneByteFlags {
     Word member;  // in every byte
-    Word operator()(Word word) const noexcept { return zero_bytes(word ^ member); }
+    KAVO_INLINE Word operator()(Word word) const noexcept { return zero_bytes(word ^ member); }
 };
 
 template <size_t N>
@@ -78,7 +78,7 @@ struct RunFlags {
     Word first_lows[N];            // the run's first value, bit 7 clear, in every byte
     Word first_highs_inverted[N];  // bit 7 of its complement, in every byte
     Word bound[N];                 // 0x80 - (span + 1) in every byte; span < 128
-    Word operator()(Word word) const noexcept
+    KAVO_INLINE Word operator()(Word word) const noexcept
     {
         Word flags = 0;
         for (size_t k = 0; k < N; ++k) {
@@ -94,13 +94,13 @@ struct RunFlags {
     }
 };
 
-inline OneByteFlags flags_of(const OneByte &set) noexcept
+KAVO_INLINE OneByteFlags flags_of(const OneByte &set) noexcept
 {
     return {kOnes * static_cast<unsigned char>(set.member)};
 }
 
 template <size_t N>
-inline RunFlags<N> flags_of(const Runs<N> &set) noexcept
+KAVO_INLINE RunFlags<N> flags_of(const Runs<N> &set) noexcept
 {
     RunFlags<N> flags;
     for (size_t k = 0; k < N; ++k) {
@@ -111,14 +111,14 @@ inline RunFlags<N> flags_of(const Runs<N> &set) noexcept
     return flags;
 }
 
-inline Word load(const char *at) noexcept
+KAVO_INLINE Word load(const char *at) noexcept
 {
     Word word;
     memcpy(&word, __builtin_assume_aligned(at, kWordBytes), kWordBytes);
     return word;
 }
 
-inline void store(char *at, Word word) noexcept
+KAVO_INLINE void store(char *at, Word word) noexcept
 {
     memcpy(__builtin_assume_aligned(at, kWordBytes), &word, kWordBytes);
 }
