@@ -480,7 +480,7 @@ def write_pages(blocks, tool="arm_counts.py", pages=PAGES.values()):
             text = block_pattern(tool, re.escape(name)).sub(
                 lambda m: m["start"] + blocks[name] + "\n" + m["end"], text)
         page.write_text(text)
-        print(f"wrote {page.relative_to(ROOT)}", file=sys.stderr)
+        print(f"wrote {os.path.relpath(page, ROOT)}", file=sys.stderr)
 
 
 NUMBER = re.compile(r"-?\d[\d,]*(?:\.\d+)?")
