@@ -67,8 +67,6 @@ public:
 
     explicit DelimiterBytes(const char *delim) noexcept
     {
-        // Filled by fill_tables, for the sets that take it.
-        nibbles_.table = Table{member_};
         // The common one-byte set needs no more; the others are read out
         // of line, so that this stays small enough to inline into every
         // call.
@@ -112,6 +110,8 @@ public:
 private:
     __attribute__((noinline)) void read_set(const unsigned char *delim) noexcept
     {
+        // Filled by fill_tables, for the sets that take it.
+        nibbles_.table = Table{member_};
         // Bit b % 32 of members[b / 32] for each member b. Only the words
         // in words_used are written and read: zeroing all eight costs a
         // memset call on cores without NEON.
@@ -244,7 +244,7 @@ struct BytesEngine {
         cut_bytewise(s, 0, length, set);
     }
     static void upper_ascii(char *s, size_t length) noexcept { upper_ascii_bytewise(s, 0, length); }
-    static size_t length(const char *str) noexcept { return strlen(str); }
+    KAVO_INLINE static size_t length(const char *str) noexcept { return strlen(str); }
 };
 
 }  // namespace

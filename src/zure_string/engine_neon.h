@@ -226,7 +226,7 @@ struct NeonEngine {
         upper_ascii_bytewise(s, i, length);
     }
 
-    static size_t length(const char *str) noexcept
+    KAVO_INLINE static size_t length(const char *str) noexcept
     {
 #if defined(__arm__)
         // glibc's strlen for 32-bit ARM takes a word at a time, while its

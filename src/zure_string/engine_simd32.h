@@ -143,7 +143,7 @@ struct Simd32Engine {
         upper_ascii_bytewise(s, i, length);
     }
 
-    static size_t length(const char *str) noexcept { return strlen(str); }
+    KAVO_INLINE static size_t length(const char *str) noexcept { return strlen(str); }
 };
 
 }  // namespace

@@ -190,7 +190,7 @@ struct WordsEngine {
         upper_ascii_bytewise(s, i, length);
     }
 
-    static size_t length(const char *str) noexcept { return strlen(str); }
+    KAVO_INLINE static size_t length(const char *str) noexcept { return strlen(str); }
 };
 
 }  // namespace

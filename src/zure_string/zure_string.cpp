@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-
 #include "engine.h"
 #include "kavo_log.h"
 #include "zodade.h"
@@ -133,10 +131,33 @@ KAVO_INLINE bool starts_with(const char *str, const char *prefix) noexcept
     return *prefix == '\0';
 }
 
-struct FreeDeleter {
-    void operator()(void *block) const noexcept { free(block); }
+// A block from malloc, freed when it goes out of scope unless released: on
+// every path out of a call. std::unique_ptr does the same, but GCC at -Os
+// calls its destructor out of line at each of a split's exits.
+class HeapChars {
+public:
+    KAVO_INLINE explicit HeapChars(char *block) noexcept : block_(block) {}
+    HeapChars(const HeapChars &) = delete;
+    HeapChars &operator=(const HeapChars &) = delete;
+    KAVO_INLINE ~HeapChars()
+    {
+        // A released block needs no call.
+        if (block_ != nullptr)
+            free(block_);
+    }
+
+    KAVO_INLINE char *get() const noexcept { return block_; }
+    KAVO_INLINE explicit operator bool() const noexcept { return block_ != nullptr; }
+    KAVO_INLINE char *release() noexcept
+    {
+        char *const block = block_;
+        block_ = nullptr;
+        return block;
+    }
+
+private:
+    char *block_;
 };
-using HeapChars = std::unique_ptr<char, FreeDeleter>;
 
 // The length of str, with the engine's fastest way.
 KAVO_INLINE size_t string_length(Engine engine, const char *str) noexcept
@@ -170,6 +191,20 @@ public:
                  [&](auto pass, const auto &set) KAVO_INLINE_LAMBDA { pass.cut(s, length, set); });
     }
 
+    // fields_in(counted, counted_length), then writes NUL over every
+    // delimiter among the first `cut_length` bytes of `cut`, which hold no
+    // NUL: its fields are left as the strings between NULs. One choice of
+    // the passes for both.
+    KAVO_INLINE size_t fields_in_then_cut(const char *counted, size_t counted_length, char *cut,
+                                          size_t cut_length) const noexcept
+    {
+        return with_set(engine_, method_, members_, [&](auto pass, const auto &set) KAVO_INLINE_LAMBDA {
+            const size_t fields = pass.count_fields(counted, counted_length, set);
+            pass.cut(cut, cut_length, set);
+            return fields;
+        });
+    }
+
 private:
     DelimiterBytes members_;
     Engine engine_;
@@ -191,7 +226,8 @@ KAVO_INLINE bool fill_copy(char *buffer, size_t length, const char *source, cons
     const int copied = snprintf_s(buffer, size, length, "%s", source);
     // A copy answers the characters it wrote before its terminator; any
     // other answer means that nothing can be trusted to have been written.
-    if (copied < 0 || static_cast<size_t>(copied) > length) {
+    // A negative answer is, as a size, larger than any length.
+    if (static_cast<size_t>(copied) > length) {
         RIZ_SysLog(kLogErr, kCopyFailed, function, copy_line);
         if (length != 0)
             return false;
@@ -218,16 +254,19 @@ KAVO_INLINE char *duplicate(const char *str, size_t length, size_t &held) noexce
 // The count of RIZ_GetStringFieldCount, of a string whose length the caller
 // knows already, made on a private copy. Logs under that function's name, as
 // it does its work. False if the copy cannot be made or the count does not
-// fit in 32 bits.
+// fit in 32 bits. A split hands its working copy of `work_length` bytes
+// too, which is cut in the same stroke.
 KAVO_INLINE bool count_on_private_copy(const char *str, size_t length, const DelimiterSet &delimiters,
-                           uint32_t &count) noexcept
+                                       uint32_t &count, char *work = nullptr,
+                                       size_t work_length = 0) noexcept
 {
     const HeapChars copy(static_cast<char *>(malloc(length + 1)));
     size_t held;
     if (!copy || !fill_copy(copy.get(), length, str, "RIZ_GetStringFieldCount", kLineCountFill,
                             kLineCountCopy, held))
         return false;
-    const size_t fields = delimiters.fields_in(copy.get(), held);
+    const size_t fields = work == nullptr ? delimiters.fields_in(copy.get(), held)
+                                          : delimiters.fields_in_then_cut(copy.get(), held, work, work_length);
     if (fields > UINT32_MAX)
         return false;
     count = static_cast<uint32_t>(fields);
@@ -449,8 +488,13 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     if (!work)
         return -1;
     const DelimiterSet delimiters(delim, engine);
+    // Every delimiter of the working copy is cut once its private copy is
+    // counted: the fields are then the runs between NULs, the same that
+    // strtok_r would cut one at a time. The terminator at work_length ends
+    // the walk.
+    work.get()[work_length] = '\0';
     uint32_t counted;
-    if (!count_on_private_copy(str, length, delimiters, counted))
+    if (!count_on_private_copy(str, length, delimiters, counted, work.get(), work_length))
         return -1;
     size_t size;
     if (!split_block_size(length, counted, size))
@@ -462,11 +506,6 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
         RIZ_SysLog(kLogErr, kFillFailed, "RIZ_TransString2Array", kLineSplitFill);
 
     char **const slots = reinterpret_cast<char **>(block.get());
-    // Every delimiter is cut at once: the fields are then the runs between
-    // NULs, the same that strtok_r would cut one at a time. The terminator
-    // at work_length ends the walk.
-    work.get()[work_length] = '\0';
-    delimiters.cut(work.get(), work_length);
     const size_t fields = copy_fields(work.get(), work_length, slots, counted, block.get() + size);
     if (fields == kFieldsFailed)
         return -1;
