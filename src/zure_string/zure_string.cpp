@@ -261,7 +261,7 @@ KAVO_INLINE bool count_on_private_copy(const char *str, size_t length, const Del
                                        size_t work_length = 0) noexcept
 {
     const HeapChars copy(static_cast<char *>(malloc(length + 1)));
-    size_t held;
+    size_t held = 0;
     if (!copy || !fill_copy(copy.get(), length, str, "RIZ_GetStringFieldCount", kLineCountFill,
                             kLineCountCopy, held))
         return false;
@@ -460,7 +460,7 @@ char *RIZ_GetResourceBuffFromStr(const char *str) noexcept
 {
     if (str == nullptr)
         return nullptr;
-    size_t copied;
+    size_t copied = 0;
     return duplicate(str, string_length(fastest_engine(), str), copied);
 }
 
@@ -468,7 +468,7 @@ int32_t RIZ_GetStringFieldCount(const char *str, const char *delim, uint32_t *co
 {
     if (str == nullptr || delim == nullptr || count == nullptr)
         return -1;
-    uint32_t fields;
+    uint32_t fields = 0;
     const Engine engine = fastest_engine();
     if (!count_on_private_copy(str, string_length(engine, str), DelimiterSet(delim, engine), fields))
         return -1;
@@ -483,7 +483,7 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
         return -1;
     const Engine engine = fastest_engine();
     const size_t length = string_length(engine, str);
-    size_t work_length;
+    size_t work_length = 0;
     const HeapChars work(duplicate(str, length, work_length));
     if (!work)
         return -1;
@@ -493,10 +493,10 @@ int32_t RIZ_TransString2Array(const char *str, const char *delim, char ***array,
     // strtok_r would cut one at a time. The terminator at work_length ends
     // the walk.
     work.get()[work_length] = '\0';
-    uint32_t counted;
+    uint32_t counted = 0;
     if (!count_on_private_copy(str, length, delimiters, counted, work.get(), work_length))
         return -1;
-    size_t size;
+    size_t size = 0;
     if (!split_block_size(length, counted, size))
         return -1;
     HeapChars block(static_cast<char *>(malloc(size)));
