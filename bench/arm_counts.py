@@ -486,17 +486,29 @@ def write_pages(blocks, tool="arm_counts.py", pages=PAGES.values()):
 NUMBER = re.compile(r"-?\d[\d,]*(?:\.\d+)?")
 
 
+# A call's instructions that vary with where its strings lie in memory: a
+# short call's count may move by this many between environments.
+SHORT_CALL = 1000
+SHORT_CALL_SPREAD = 16
+
+
 def same_figures(page, measured):
     """Whether two texts of a block agree: the same words, and every figure
     within one unit of its last place or 0.5 % of the page's. A run's count
     varies by a few instructions a hundred calls (where qemu and the loader
-    place the guest's memory), which moves a rounded figure by one at most."""
+    place the guest's memory), which moves a rounded figure by one at most.
+    A count under SHORT_CALL instructions, a few string calls, may move by
+    SHORT_CALL_SPREAD: glibc's string functions take their paths by where
+    a string lies in its page."""
     if NUMBER.sub("#", page) != NUMBER.sub("#", measured):
         return False
     for shown, found in zip(NUMBER.findall(page), NUMBER.findall(measured)):
         a, b = float(shown.replace(",", "")), float(found.replace(",", ""))
         unit = 10.0 ** -len(shown.split(".")[1]) if "." in shown else 1.0
-        if abs(a - b) > max(unit, 0.005 * abs(a)) + 1e-9:
+        spread = max(unit, 0.005 * abs(a))
+        if "." not in shown and abs(a) < SHORT_CALL:
+            spread = max(spread, SHORT_CALL_SPREAD)
+        if abs(a - b) > spread + 1e-9:
             return False
     return True
 

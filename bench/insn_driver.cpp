@@ -9,6 +9,7 @@
 // usage: insn_driver CASE CALLS        CASE as listed by: insn_driver list
 #include <glib.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,32 @@ using kavo_bench::SplitInput;
 
 constexpr size_t kEditorLength = 1u << 20;
 constexpr size_t kPrefixLength = 4u << 20;
+
+// A string that starts on a page: a call that reads a few of its bytes
+// takes the same path through glibc's string functions, which look at
+// where a string lies in its page, in every run and environment.
+class PageString {
+public:
+    // `length` bytes of `fill`, then `last` if it is not NUL, then NUL.
+    void assign(size_t length, char fill, char last = '\0')
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t size = (length + 2 + page - 1) / page * page;
+        bytes_.reset(static_cast<char *>(aligned_alloc(page, size)));
+        if (!bytes_)
+            abort();
+        memset(bytes_.get(), fill, length);
+        bytes_.get()[length] = last;
+        bytes_.get()[length + 1] = '\0';
+    }
+    char *data() const { return bytes_.get(); }
+
+private:
+    struct Free {
+        void operator()(char *bytes) const { free(bytes); }
+    };
+    std::unique_ptr<char, Free> bytes_;
+};
 
 // The split's stages that the exported functions make visible on their own:
 // the copy (RIZ_GetResourceBuffFromStr), the count on its private copy, and
@@ -168,23 +195,23 @@ std::vector<Case> all_cases(const std::vector<SplitInput> &inputs, const std::st
     // trim moves nothing, and neither side needs a fresh copy; a prefix
     // test is decided at byte 0 of a str of 4 MiB of whitespace, and at
     // byte 2 of a prefix of 4 MiB.
-    const auto untrimmed = std::make_shared<std::string>();
+    const auto untrimmed = std::make_shared<PageString>();
     const auto make_untrimmed = [untrimmed] { untrimmed->assign(kEditorLength, 'x'); };
     cases.push_back({"trim/ours/1MiB_nothing_to_trim",
-                     [untrimmed] { keep(RIZ_StringTrim(&(*untrimmed)[0])); }, make_untrimmed});
+                     [untrimmed] { keep(RIZ_StringTrim(untrimmed->data())); }, make_untrimmed});
     cases.push_back({"trim/glib/1MiB_nothing_to_trim",
-                     [untrimmed] { keep(g_strstrip(&(*untrimmed)[0])); }, make_untrimmed});
-    const auto long_text = std::make_shared<std::string>();
-    const auto make_blank_str = [long_text] { long_text->assign(kPrefixLength, ' ').push_back('x'); };
+                     [untrimmed] { keep(g_strstrip(untrimmed->data())); }, make_untrimmed});
+    const auto long_text = std::make_shared<PageString>();
+    const auto make_blank_str = [long_text] { long_text->assign(kPrefixLength, ' ', 'x'); };
     cases.push_back({"prefix/ours/4MiB_blank_str",
-                     [long_text] { keep(RIZ_IsPrefixString(long_text->c_str(), "ab")); }, make_blank_str});
+                     [long_text] { keep(RIZ_IsPrefixString(long_text->data(), "ab")); }, make_blank_str});
     cases.push_back({"prefix/glib/4MiB_blank_str",
-                     [long_text] { keep(g_str_has_prefix(long_text->c_str(), "ab")); }, make_blank_str});
+                     [long_text] { keep(g_str_has_prefix(long_text->data(), "ab")); }, make_blank_str});
     const auto make_long_prefix = [long_text] { long_text->assign(kPrefixLength, 'a'); };
     cases.push_back({"prefix/ours/4MiB_prefix",
-                     [long_text] { keep(RIZ_IsPrefixString("ab", long_text->c_str())); }, make_long_prefix});
+                     [long_text] { keep(RIZ_IsPrefixString("ab", long_text->data())); }, make_long_prefix});
     cases.push_back({"prefix/glib/4MiB_prefix",
-                     [long_text] { keep(g_str_has_prefix("ab", long_text->c_str())); }, make_long_prefix});
+                     [long_text] { keep(g_str_has_prefix("ab", long_text->data())); }, make_long_prefix});
     // The cost of the harness's own call, which arm_counts.py subtracts.
     cases.push_back({"none", [] {}});
     return cases;

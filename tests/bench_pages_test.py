@@ -59,7 +59,13 @@ for shown, same in (("| a | 1.59 | 4,567 |\n| b | 21.3 M |", True),
                     ("| a | 1.61 | 4,567 |\n| b | 21.3 M |", False),  # two units
                     ("| a | 1.59 | 4,600 |\n| b | 21.3 M |", False),  # 0.7 %
                     ("| a | 1.59 | 4,567 |\n| c | 21.3 M |", False),  # a word
-                    ("| a | 1.59 | 4,567 |", False)):                  # a row
+                    ("| a | 1.59 | 4,567 |", False),                   # a row
+                    ("| a | 1.59 | 4,567 |\n| b | 21.3 M | 90 |", False)):  # a cell
+    expect(f"same figures: {shown!r}", arm_counts.same_figures(shown, measured), same)
+# A short call's count, which moves with where its strings lie.
+for shown, same in (("| prefix | 84 |", True), ("| prefix | 68 |", True), ("| prefix | 67 |", False),
+                    ("| prefix | 4,567 |", False)):
+    measured = "| prefix | 84 |" if "4,567" not in shown else "| prefix | 4,600 |"
     expect(f"same figures: {shown!r}", arm_counts.same_figures(shown, measured), same)
 
 for failure in failures:
