@@ -31,6 +31,15 @@
 // costs little beside it.
 #define KAVO_INLINE inline __attribute__((always_inline))
 #define KAVO_INLINE_LAMBDA __attribute__((always_inline))
+// The passes that count and cut: at -Os each keeps a body of its own. GCC
+// there inlines a pass that one place calls into that place, where its
+// constants no longer fit in registers, and a split on a set of two runs
+// cost 3 % more on a core without NEON.
+#if defined(__OPTIMIZE_SIZE__)
+#define KAVO_PASS __attribute__((noinline))
+#else
+#define KAVO_PASS
+#endif
 
 #include "engine_bytes.h"
 #include "engine_words.h"

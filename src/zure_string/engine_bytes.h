@@ -234,12 +234,12 @@ struct BytesEngine {
     static constexpr bool kTakesNibbles = false;
 
     template <typename Members>
-    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
         return count_starts_bytewise(s, 0, length, set);
     }
     template <typename Members>
-    static void cut(char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static void cut(char *s, size_t length, const Members &set) noexcept
     {
         cut_bytewise(s, 0, length, set);
     }

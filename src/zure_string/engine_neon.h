@@ -144,7 +144,7 @@ struct NeonEngine {
     static constexpr bool kTakesNibbles = true;
 
     template <typename Members>
-    KAVO_NEON_TARGET static size_t count_fields(const char *s, size_t length,
+    KAVO_NEON_TARGET KAVO_PASS static size_t count_fields(const char *s, size_t length,
                                                 const Members &set) noexcept
     {
         using namespace neon;
@@ -188,7 +188,7 @@ struct NeonEngine {
     }
 
     template <typename Members>
-    KAVO_NEON_TARGET static void cut(char *s, size_t length, const Members &set) noexcept
+    KAVO_NEON_TARGET KAVO_PASS static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace neon;
         auto *bytes = reinterpret_cast<uint8_t *>(s);

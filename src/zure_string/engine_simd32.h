@@ -76,7 +76,7 @@ struct Simd32Engine {
     static constexpr bool kTakesNibbles = false;
 
     template <typename Members>
-    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
         using namespace simd32;
         // Each pair adds at most 2 to a byte of the counter: 127 pairs fit.
@@ -109,7 +109,7 @@ struct Simd32Engine {
     }
 
     template <typename Members>
-    static void cut(char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace simd32;
         const auto members = words_of(set);

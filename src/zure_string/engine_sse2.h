@@ -83,7 +83,7 @@ struct Sse2Engine {
     static constexpr bool kTakesNibbles = false;
 
     template <typename Members>
-    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
         using namespace sse2;
         if (length == 0)
@@ -159,7 +159,7 @@ struct Sse2Engine {
     }
 
     template <typename Members>
-    static void cut(char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace sse2;
         const auto is_member = lanes(set);

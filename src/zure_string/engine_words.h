@@ -129,7 +129,7 @@ struct WordsEngine {
     static constexpr bool kTakesNibbles = false;
 
     template <typename Members>
-    static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static size_t count_fields(const char *s, size_t length, const Members &set) noexcept
     {
         using namespace words;
         // A batch adds at most 1 per word to each byte of its counter.
@@ -157,7 +157,7 @@ struct WordsEngine {
     }
 
     template <typename Members>
-    static void cut(char *s, size_t length, const Members &set) noexcept
+    KAVO_PASS static void cut(char *s, size_t length, const Members &set) noexcept
     {
         using namespace words;
         const auto member_flags = flags_of(set);
