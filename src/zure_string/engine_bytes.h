@@ -43,7 +43,8 @@ struct Runs {
 
 // Any set, as a table of 256 entries, 1 for the members.
 struct Table {
-    const unsigned char *member;
+    // Set by the sets that take the table; the one-byte set leaves it null.
+    const unsigned char *member = nullptr;
     KAVO_INLINE bool operator()(char c) const noexcept { return member[static_cast<unsigned char>(c)] != 0; }
 };
 
@@ -155,6 +156,10 @@ private:
                     first_[run_count_++] = static_cast<unsigned char>(value);
                     starts &= starts - 1;
                 } else {
+                    // A run ends after it starts, so one has started; the
+                    // test keeps that visible to the analysers.
+                    if (run_count_ == 0)
+                        return false;
                     const unsigned span = value - first_[run_count_ - 1];
                     if (span >= kMaxRunLength)
                         return false;
@@ -176,9 +181,9 @@ private:
         }
     }
 
-    size_t run_count_;
-    unsigned char first_[kMaxRuns];
-    unsigned char span_[kMaxRuns];
+    size_t run_count_ = 0;
+    unsigned char first_[kMaxRuns] = {};
+    unsigned char span_[kMaxRuns] = {};
     Nibbles nibbles_;
     unsigned char member_[256];
 };
