@@ -152,12 +152,24 @@ def per_call(plugin, cpu, program, case):
     return per_call_on(plugin, triple(cpu), cpu, program, case)
 
 
-def programs_of(cpu):
-    # On x86_64 the split, the editors and the predicates; the passes and
-    # the C++ layer's reads are counted on ARM.
-    if triple(cpu) is None:
+# What the headline, the shapes and the bounds read: all that is counted on
+# x86_64 and at -O3; the tables of every stage, pass and engine are for the
+# levels that ship, on ARM.
+SUMMARY_CASE = re.compile(r"split/(ours|glib)/|prefix/|trim/(ours|glib)/1MiB_nothing_to_trim$|none$")
+
+
+def in_full(cpu, level):
+    return triple(cpu) is not None and level in SHIPPED
+
+
+def programs_of(cpu, level):
+    if not in_full(cpu, level):
         return ["insn_driver"]
     return ["insn_driver", "insn_stages", "insn_fields_checked", "insn_fields_unchecked"]
+
+
+def wanted(cpu, level, case):
+    return in_full(cpu, level) or SUMMARY_CASE.match(case) is not None
 
 
 def list_cases(cpu, program):
@@ -177,8 +189,8 @@ def measure(cpus, root, level_list):
         for level in level_list:
             for cpu in cpus:
                 build = levels.tree(root, level, CPUS[cpu][0])
-                for program in (build / "bench" / name for name in programs_of(cpu)):
-                    for case in list_cases(cpu, program):
+                for program in (build / "bench" / name for name in programs_of(cpu, level)):
+                    for case in filter(lambda case: wanted(cpu, level, case), list_cases(cpu, program)):
                         key = (level, cpu, program.name, case)
                         jobs[key] = pool.submit(per_call, plugin, cpu, program, case)
     counts = {key: job.result() for key, job in jobs.items()}
