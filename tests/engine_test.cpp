@@ -4,8 +4,6 @@
 // from 0 to 15, on strings that butt against unmapped pages, and which
 // engine the library picks on this machine.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "guarded_page.h"
 
 namespace {
 
@@ -426,28 +425,14 @@ TEST_P(EachEngine, LongStringsFillEveryCounter)
     }
 }
 
-// Three pages: unmapped, mapped, unmapped. A read or write outside the
-// middle page crashes the test.
+// The passes on strings that end at, or start at, the edge of a mapped page.
 class GuardedPage : public ::testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override
-    {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void *map = mmap(nullptr, 3 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(map, MAP_FAILED);
-        map_ = static_cast<char *>(map);
-        ASSERT_EQ(mprotect(map_ + page_, page_, PROT_READ | PROT_WRITE), 0);
-    }
-    void TearDown() override
-    {
-        if (map_ != nullptr)
-            munmap(map_, 3 * page_);
-    }
-    char *first_byte() const { return map_ + page_; }
-    char *end() const { return map_ + 2 * page_; }
+    void SetUp() override { ASSERT_TRUE(pages_.ok()); }
+    char *first_byte() const { return pages_.first_byte(); }
+    char *end() const { return pages_.end(); }
 
-    size_t page_ = 0;
-    char *map_ = nullptr;
+    kavo_test::GuardedPage pages_;
 };
 
 TEST_P(GuardedPage, PassesStayInsideTheString)

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include "guarded_page.h"
 #include "test_support.h"
 
 namespace {
@@ -101,42 +99,17 @@ TEST(Predicates, HighBytesAreInNoClassInTheCLocale)
 // The prefix test reads no further than the first difference: a string
 // that runs into an unmapped page past that point crashes any test that
 // takes its length or walks its whitespace first.
-class PageEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void *map = mmap(nullptr, 2 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(map, MAP_FAILED);
-        map_ = static_cast<char *>(map);
-        ASSERT_EQ(mprotect(map_, page_, PROT_READ | PROT_WRITE), 0);
-    }
-    void TearDown() override
-    {
-        if (map_ != nullptr)
-            munmap(map_, 2 * page_);
-    }
-    // `bytes` placed so that its last byte is the page's last: no
-    // terminator is readable after it.
-    const char *at_page_end(const std::string &bytes) const
-    {
-        char *start = map_ + page_ - bytes.size();
-        bytes.copy(start, bytes.size());
-        return start;
-    }
-
-    size_t page_ = 0;
-    char *map_ = nullptr;
-};
-
-TEST_F(PageEnd, PrefixTestStopsAtTheFirstDifference)
+TEST(IsPrefixString, StopsAtTheFirstDifference)
 {
+    const kavo_test::GuardedPage pages;
+    ASSERT_TRUE(pages.ok());
+    const std::string blank(pages.size() / 2, ' ');
     // The prefix differs from str at its second byte.
-    EXPECT_EQ(RIZ_IsPrefixString("ab", at_page_end("ax")), 0);
+    EXPECT_EQ(RIZ_IsPrefixString("ab", pages.at_end("ax")), 0);
     // str is all whitespace up to the page's end; the prefix differs at byte 0.
-    EXPECT_EQ(RIZ_IsPrefixString(at_page_end(std::string(page_ / 2, ' ')), "ab"), 0);
+    EXPECT_EQ(RIZ_IsPrefixString(pages.at_end(blank), "ab"), 0);
     // ... and at byte 3, after a match of its own leading whitespace.
-    EXPECT_EQ(RIZ_IsPrefixString(at_page_end(std::string(page_ / 2, ' ')), "   x"), 0);
+    EXPECT_EQ(RIZ_IsPrefixString(pages.at_end(blank), "   x"), 0);
 }
 
 }  // namespace
