@@ -50,7 +50,7 @@ for preset in "${presets[@]}"; do
   mkdir -p "build/$preset/packages"
   log=build/$preset/packages/dpkg-buildpackage.log
   echo "--- Debian packages for $arch (dpkg-buildpackage, log in $log)"
-  "$package_tree/scripts/debian_packages.sh" "$arch" "build/$preset/packages" >"$log" 2>&1 ||
+  "$package_tree/scripts/debian_packages.sh" --snapshot "$arch" "build/$preset/packages" >"$log" 2>&1 ||
     { tail -n 40 "$log"; exit 1; }
 done
 

@@ -11,62 +11,104 @@
 # .changes and .buildinfo files and the source package. The test programs
 # are built and run (dh_auto_test) only with --check, in a native build.
 #
-# usage: scripts/debian_packages.sh [--check] ARCH|source OUT_DIR
+# usage: scripts/debian_packages.sh [--check] [--snapshot] ARCH|source OUT_DIR
 #
-# The build runs in OUT_DIR/source/kavo-string-<version>: the release
-# archive (scripts/release.sh), which is the orig tarball as it stands,
-# unpacked, with the commit's debian/ added. The archive is the release's,
-# made from its tag v<version>, where HEAD differs from that tag in debian/
-# alone (a new Debian revision packages the same orig tarball, as Debian's
-# archive requires); otherwise it is HEAD's. A work tree with changes that
-# are not committed is refused, as the release command refuses it.
+# The build runs in OUT_DIR/source/kavo-string-<version>: an archive of
+# scripts/release.sh, which is the orig tarball as it stands, unpacked, with
+# the commit's debian/ added. Which archive:
+#  - by default, the release that debian/changelog's newest entry packages:
+#    revision X.Y.Z-N is release X.Y.Z's archive, made from X.Y.Z's release
+#    commit whatever changed since, with this commit's debian/, as Debian
+#    packages a new revision of the same orig tarball. A version that no
+#    commit of the history released is refused;
+#  - with --snapshot, the archive of HEAD: where HEAD is past a release, its
+#    snapshot, packaged as X.Y.Z+gitYYYYMMDD.CCCCCCC-1 by an entry added on
+#    top of debian/changelog (dated with the commit, so that the packages
+#    are the same from every clone), so that the packages hold the code
+#    they were built from under a version no release has.
+# A work tree with changes that are not committed is refused, as the
+# release command refuses it.
 # SOURCE_DATE_EPOCH is left to dpkg, which takes it from the newest
 # debian/changelog entry.
 set -euo pipefail
-check=no
-if [ "${1:-}" = --check ]; then
-  check=yes
+usage() {
+  echo "usage: scripts/debian_packages.sh [--check] [--snapshot] ARCH|source OUT_DIR"
+  echo "  the Debian packages of the release debian/changelog names, or with --snapshot of HEAD"
+}
+check=no snapshot=no
+while [ $# -gt 0 ]; do
+  case $1 in
+    --check) check=yes ;;
+    --snapshot) snapshot=yes ;;
+    --help|-h) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
+    *) break ;;
+  esac
   shift
-fi
-[ $# -eq 2 ] || { echo "usage: $0 [--check] ARCH|source OUT_DIR" >&2; exit 2; }
+done
+[ $# -eq 2 ] || { usage >&2; exit 2; }
 arch=$1 out=$2
 tree=$(cd "$(dirname "$0")/.." && pwd)
 native=$(dpkg --print-architecture)
 
-# [epoch:]upstream-revision: the file names carry neither the epoch nor,
-# for the orig tarball, the revision.
-version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -SVersion)
-file_version=${version#*:}
-upstream=${file_version%-*}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-staging=$out/source
-rm -rf "$staging"
-mkdir -p "$staging"
-release=HEAD
-if git -C "$tree" rev-parse --verify -q "v$upstream^{commit}" >/dev/null &&
-   git -C "$tree" diff --quiet "v$upstream" HEAD -- . ':(exclude)debian'; then
-  release=v$upstream
-fi
 changes=$(git -C "$tree" status --porcelain --untracked-files=normal)
 if [ -n "$changes" ]; then
   echo "$0: the work tree has changes that are not committed; the packages are made from a commit:" >&2
   head -n 20 <<<"$changes" >&2
   exit 1
 fi
-echo "The orig tarball: the release archive of $release"
-"$tree/scripts/release.sh" "$staging/release" "$release" >/dev/null
-archive=$staging/release/kavo-string-$upstream.tar.xz
-if [ ! -f "$archive" ]; then
-  echo "$0: debian/changelog packages $upstream, but the release is $(cd "$staging/release" && ls kavo-string-*.tar.xz)" >&2
-  exit 1
+# [epoch:]upstream-revision: the file names carry neither the epoch nor,
+# for the orig tarball, the revision.
+version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -SVersion)
+epoch=
+case $version in *:*) epoch=${version%%:*}: ;; esac
+file_version=${version#*:}
+upstream=${file_version%-*}
+kind=release
+if [ $snapshot = yes ]; then
+  identity=$("$tree/scripts/release_version.sh" HEAD) || exit 1
+  read -r kind upstream commit <<<"$identity"
+  file_version=$upstream-1
+  [ "$kind" = release ] && file_version=${version#*:}
+else
+  if ! [[ $upstream =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+     ! "$tree/scripts/release_version.sh" --release "$upstream" >/dev/null; then
+    echo "$0: debian/changelog's newest entry packages upstream version $upstream, which no release" \
+         "commit of this history made; a package of HEAD as it stands: --snapshot" >&2
+    exit 1
+  fi
 fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+staging=$out/source
+rm -rf "$staging"
+mkdir -p "$staging"
+echo "The orig tarball: the archive of $kind $upstream"
+wanted=$upstream
+[ "$kind" = snapshot ] && wanted=HEAD
+"$tree/scripts/release.sh" "$staging/release" "$wanted" >/dev/null
+archive=$staging/release/kavo-string-$upstream.tar.xz
+[ -f "$archive" ] || { echo "$0: scripts/release.sh made no $archive" >&2; exit 1; }
 source_dir=$staging/kavo-string-$upstream
 cp "$archive" "$staging/kavo-string_$upstream.orig.tar.xz"
 tar -C "$staging" -xf "$archive"
 # debian/ as committed (the tree is clean), which the archive leaves out.
 (cd "$tree" && git ls-files -z debian | tar --null -T - -cf -) | tar -C "$source_dir" -xf -
 rm -rf "$staging/release"
+if [ "$kind" = snapshot ]; then
+  # Dated with the commit, or a second after the entry below it where that
+  # is newer: a changelog's dates only grow.
+  entry=$source_dir/debian/changelog
+  date=$(git -C "$tree" log -1 --format=%ct "$commit")
+  below=$(dpkg-parsechangelog -l "$entry" -STimestamp)
+  [ "$date" -gt "$below" ] || date=$((below + 1))
+  { printf 'kavo-string (%s) %s; urgency=medium\n\n' "$epoch$file_version" \
+      "$(dpkg-parsechangelog -l "$entry" -SDistribution)"
+    printf '  * Snapshot past release %s, of commit\n    %s.\n\n' "${upstream%%+*}" "$commit"
+    printf ' -- %s  %s\n\n' "$(dpkg-parsechangelog -l "$entry" -SMaintainer)" "$(LC_ALL=C date -u -R -d "@$date")"
+    cat "$entry"; } >"$entry.new"
+  mv "$entry.new" "$entry"
+fi
 
 options=(-us -uc -J"$(nproc)")
 if [ "$arch" = source ]; then

@@ -78,6 +78,10 @@ for job in "$@"; do
                  valgrind cppcheck libbenchmark-dev
                  "libglib2.0-dev:$host_arch" pkg-config man-db groff-base
                  lintian abigail-tools
+                 # The release test: uscan reading debian/watch over HTTPS,
+                 # from a server of its own with a certificate made by
+                 # openssl.
+                 devscripts liblwp-protocol-https-perl openssl
                  # The device builds: Buildroot's make evaluating the
                  # packages' .mk files, its kconfig reading their Config.in,
                  # its rsync copying a local site.

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages as Debian's builders build them, and tests them
 # as installed:
-#  - the source package from this tree (scripts/debian_packages.sh source);
+#  - the source package of this tree as committed (scripts/debian_packages.sh
+#    --snapshot source): past a release, a snapshot's;
 #  - for each release, sbuild in unshare mode in a clean root unpacked from
 #    an mmdebstrap tarball (variant buildd): natively for amd64 with the test
 #    programs run (dh_auto_test), and cross for armhf and arm64 (--host,
@@ -60,13 +61,14 @@ done
 rm -rf "$out"
 mkdir -p "$out" "$cache"
 echo "--- the source package"
-scripts/debian_packages.sh source "$out/source" >"$out/source.log" 2>&1 ||
+scripts/debian_packages.sh --snapshot source "$out/source" >"$out/source.log" 2>&1 ||
   { tail -n 30 "$out/source.log"; exit 1; }
 dsc=$(ls "$out"/source/*.dsc)
 # sbuild names the changelog's distribution in the .changes file, which
 # lintian holds against the changelog; the root's release is its tarball's.
+# The version is the source package's: a snapshot's past a release.
 distribution=$(dpkg-parsechangelog -SDistribution)
-version=$(dpkg-parsechangelog -SVersion)
+version=$(sed -n 's/^Version: //p' "$dsc")
 
 summary=$out/summary.txt
 : >"$summary"

@@ -5,15 +5,16 @@
 # (KAVO_PLATFORM=system), configured by the build system's toolchain file,
 # installed into a staging folder with DESTDIR, and held to the checks those
 # systems run on what lands there.
-#  - The sources: the release archive of the work tree as it stands
-#    (scripts/release.sh), as the Buildroot packages and OpenEmbedded
-#    recipes written beside it name it, evaluated by make and read from
-#    the recipes: its file, its sha256 in every .hash file and in
-#    SRC_URI[sha256sum], one download for the three Buildroot packages;
-#    unpacked as each build system unpacks it (Buildroot: without the top
-#    folder, then <PKG>_SUBDIR; OpenEmbedded: subdir=${BP}, striplevel=1).
-#    Every package names the version of zure_string.h, contrib/'s as make
-#    evaluates them in the checkout, the release's in their own files.
+#  - The sources: the archive of the work tree as it stands, past a
+#    release a snapshot's (scripts/release.sh), as the Buildroot packages
+#    and OpenEmbedded recipes written beside it name it, evaluated by make
+#    and read from the recipes: its file, its sha256 in every .hash file
+#    and in SRC_URI[sha256sum], one download for the three Buildroot
+#    packages; unpacked as each build system unpacks it (Buildroot: without
+#    the top folder, then <PKG>_SUBDIR; OpenEmbedded: subdir=${BP},
+#    striplevel=1). contrib/'s packages name the version of zure_string.h,
+#    as make evaluates them in the checkout; the release's name the
+#    archive's version in their own files.
 #  - The recipes, read as their tools read them. Buildroot: with and
 #    without a vendor's zodade and kavo-log packages, kavo-string's
 #    dependencies (make on the .mk files) and the stand-ins the
@@ -128,7 +129,9 @@ run "$work/release.log" "$source_dir/scripts/work_tree_commit.sh" "$repo" &&
   run "$work/release.log" "$repo/scripts/release.sh" "$release_dir" || { echo "FAIL: the release"; exit 1; }
 version=$(sed -n 's/^#define KAVO_STRING_VERSION_\(MAJOR\|MINOR\|PATCH\) \+\([0-9]\+\)$/\2/p' \
             "$source_dir/src/include/zure_string.h" | paste -sd.)
-sum=$(sha256sum "$release_dir/kavo-string-$version.tar.xz" | cut -d' ' -f1)
+# The archive's version: the release's, or past it a snapshot's.
+archive_version=$("$repo/scripts/release_version.sh" | cut -d' ' -f2)
+sum=$(sha256sum "$release_dir/kavo-string-$archive_version.tar.xz" | cut -d' ' -f1)
 # Buildroot's make, as tests/device/buildroot/package.mk stands for it:
 # buildroot_make TREE PACKAGE ARGUMENTS... runs make on the tree's
 # external.mk (which reads every package's .mk file) for the package;
@@ -153,15 +156,15 @@ for package in kavo-string zodade-standin kavo-log-standin; do
   [ "$named" = "$version" ] || fail "contrib/buildroot: $package is version '$named', the project $version"
   tree=$release_dir/buildroot
   named=$(buildroot_value "$tree" $package VERSION)
-  [ "$named" = "$version" ] || fail "the release's $package is version '$named'"
+  [ "$named" = "$archive_version" ] || fail "the release's $package is version '$named'"
   source=$(buildroot_value "$tree" $package SOURCE)
   subdir=$(buildroot_value "$tree" $package DL_SUBDIR)
-  [ "${subdir:-$package}/$source" = "kavo-string/kavo-string-$version.tar.xz" ] ||
+  [ "${subdir:-$package}/$source" = "kavo-string/kavo-string-$archive_version.tar.xz" ] ||
     fail "the release's $package downloads ${subdir:-$package}/$source, not kavo-string's archive"
   [ -f "$release_dir/$source" ] || { fail "the release's $package fetches $source, which the release lacks"; continue; }
   listed=$(awk -v file="$source" '$1 == "sha256" && $3 == file { print $2 }' "$tree/package/$package/$package.hash")
   [ "$listed" = "$sum" ] || fail "$package.hash gives $source the sha256 '$listed', the archive's is $sum"
-  unpacked=$work/buildroot-build/$package-$version
+  unpacked=$work/buildroot-build/$package-$archive_version
   mkdir -p "$unpacked"
   tar --strip-components=1 -C "$unpacked" -xf "$release_dir/$source"
   subdir=$(buildroot_value "$tree" $package SUBDIR)
@@ -174,19 +177,19 @@ layer=$release_dir/meta-kavo-string/recipes-support/kavo-string
 [ -z "$(ls "$source_dir"/contrib/openembedded/recipes-*/*/*_*.bb 2>/dev/null)" ] ||
   fail "a recipe in contrib/openembedded names a version in its file name"
 for recipe in kavo-string zodade-standin kavo-log-standin; do
-  [ -f "$layer/${recipe}_$version.bb" ] || fail "the release's layer has no ${recipe}_$version.bb"
+  [ -f "$layer/${recipe}_$archive_version.bb" ] || fail "the release's layer has no ${recipe}_$archive_version.bb"
 done
 uri=$(sed -n 's/^SRC_URI = "\([^ "]*\)"$/\1/p' "$layer/kavo-string-source.inc")
-bp=kavo-string-$version
-uri=${uri//'${PV}'/$version} uri=${uri//'${BP}'/$bp}
+bp=kavo-string-$archive_version
+uri=${uri//'${PV}'/$archive_version} uri=${uri//'${BP}'/$bp}
 fetched=${uri%%;*}
-[ "${fetched##*/}" = "kavo-string-$version.tar.xz" ] || fail "the release's recipes fetch $fetched"
+[ "${fetched##*/}" = "kavo-string-$archive_version.tar.xz" ] || fail "the release's recipes fetch $fetched"
 [ "$uri" = "$fetched;subdir=$bp;striplevel=1" ] || fail "the release's recipes unpack with '${uri#*;}'"
 listed=$(sed -n 's/^SRC_URI\[sha256sum\] = "\(.*\)"$/\1/p' "$layer/kavo-string-source.inc")
 [ "$listed" = "$sum" ] || fail "SRC_URI[sha256sum] is '$listed', the archive's is $sum"
 oe_source=$work/oe-unpack/$bp
 mkdir -p "$oe_source"
-tar --strip-components=1 -C "$oe_source" -xf "$release_dir/kavo-string-$version.tar.xz"
+tar --strip-components=1 -C "$oe_source" -xf "$release_dir/kavo-string-$archive_version.tar.xz"
 
 echo "--- the Buildroot packages, as make and kconfig read them"
 # A vendor's tree may offer the platform's own zodade and kavo-log
@@ -318,7 +321,7 @@ buildroot_options() {
 # features, on or off as the default PACKAGECONFIG says.
 oe_options() {
   local recipe feature flag
-  recipe=$layer/kavo-string_$version.bb
+  recipe=$layer/kavo-string_$archive_version.bb
   bb_value "$recipe" EXTRA_OECMAKE
   for feature in $(bb_value "$recipe" "PACKAGECONFIG[]"); do
     flag=$(bb_value "$recipe" "PACKAGECONFIG[$feature]")

@@ -28,10 +28,11 @@ if [ -n "$toolchain" ]; then
   run=("$(dirname "$toolchain")/qemu-run" "$triple")
 fi
 # installed BUILD_DIR NAME: the files the parent's install puts into a
-# root of its own, one per line.
+# root of its own, one per line; what went wrong goes to stderr, since the
+# caller keeps the output.
 installed() {
   DESTDIR=$work/root-$2 cmake --install "$1" --prefix /usr >"$work/install-$2.log" 2>&1 ||
-    { tail -20 "$work/install-$2.log"; echo "FAIL: cmake --install, $2"; return 1; }
+    { tail -20 "$work/install-$2.log" >&2; echo "FAIL: cmake --install, $2" >&2; return 1; }
   (cd "$work/root-$2" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 }
 # expect_files NAME ACTUAL EXPECTED...

@@ -7,13 +7,14 @@
 #    run without LD_LIBRARY_PATH, and both built through pkg-config from a
 #    tree installed under /usr into another root, with
 #    PKG_CONFIG_SYSROOT_DIR;
-#  - the packages, made with dpkg-buildpackage (scripts/debian_packages.sh):
-#    names, contents, relations, stripped objects whose debug information
-#    is in the -dbgsym packages, the libc6 dependency, the version
-#    CHANGELOG.md names, lintian on the .changes (the source
-#    package with the binaries on the machine's own architecture); from
-#    the source package, whose orig tarball is the release archive
-#    (scripts/release.sh), with DEB_BUILD_OPTIONS=noopt, the library
+#  - the packages of the work tree, made with dpkg-buildpackage
+#    (scripts/debian_packages.sh --snapshot): names, contents, relations,
+#    stripped objects whose debug information is in the -dbgsym packages,
+#    the libc6 dependency, the version of the work tree's snapshot past the
+#    release CHANGELOG.md names, in the packages and their pkg-config
+#    files, lintian on the .changes (the source package with the binaries
+#    on the machine's own architecture); from the source package, whose
+#    orig tarball is the snapshot's archive (scripts/release.sh), with DEB_BUILD_OPTIONS=noopt, the library
 #    configured to compile at -O0 alone, without _FORTIFY_SOURCE;
 #  - a simulated device whose platform has the real libzodade and
 #    libkavo-log: libkavo-string installs beside them and overwrites
@@ -44,6 +45,10 @@
 # The toolchain file names the target's GNU triple (KAVO_TARGET_TRIPLE).
 set -euo pipefail
 source_dir=$1 build_dir=$2 deb_arch=$3 toolchain=${4:-}
+# shellcheck source=tests/require.sh
+. "$source_dir/tests/require.sh"
+require git:git dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian pkg-config:pkg-config \
+        cmake:cmake
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -273,7 +278,7 @@ echo "--- Debian packages"
 # release archive are made from a commit.
 commit=$work/commit
 "$source_dir/scripts/work_tree_commit.sh" "$commit" >"$work/dpkg-buildpackage.log" 2>&1 &&
-  "$commit/scripts/debian_packages.sh" "$deb_arch" "$build_dir/packages" >>"$work/dpkg-buildpackage.log" 2>&1 ||
+  "$commit/scripts/debian_packages.sh" --snapshot "$deb_arch" "$build_dir/packages" >>"$work/dpkg-buildpackage.log" 2>&1 ||
   { tail -n 40 "$work/dpkg-buildpackage.log"; fail "dpkg-buildpackage for $deb_arch"; exit 1; }
 deb() { echo "$build_dir/packages/$1_"*"_$deb_arch.deb"; }
 # The packages debian/control names: the library, its -dev package and the
@@ -304,14 +309,22 @@ archive_symbols=$($nm_tool -g --defined-only "$work/all/usr/lib/$multiarch/libka
   fail "libkavo_string.a defines: $(echo $archive_symbols)"
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 version=$(field libkavo-string Version)
-# One version: zure_string.h's, which the CMake project reads, is the
-# upstream part of the packages' version (debian/changelog's newest entry),
-# and the newest release CHANGELOG.md describes.
+upstream=${version%-*}
+# One version: the upstream part of the packages' version is the archive's
+# they were built from, the work tree's snapshot past the release that
+# zure_string.h names (which the CMake project reads) and that CHANGELOG.md
+# describes as its newest; the -dev package's pkg-config files carry it.
+archive_version=$("$commit/scripts/release_version.sh" | cut -d' ' -f2)
+[ "$upstream" = "$archive_version" ] || fail "the packages are $version, the work tree's archive $archive_version"
 released=$(sed -n 's/^## \[\([0-9][0-9.]*\)\].*/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)
-[ "${version%-*}" = "$released" ] ||
+[ "${upstream%%+*}" = "$released" ] ||
   fail "the packages are $version, CHANGELOG.md's newest release is $released"
 built=$(PKG_CONFIG_LIBDIR="$libdir/pkgconfig" pkg-config --modversion kavo_string)
-[ "$built" = "${version%-*}" ] || fail "the build's version is $built, the packages' ${version%-*}"
+[ "$built" = "$released" ] || fail "the build's version is $built, the release's $released"
+for module in kavo_string kavo_string-static; do
+  packaged=$(PKG_CONFIG_LIBDIR="$work/all/usr/lib/$multiarch/pkgconfig" pkg-config --modversion $module)
+  [ "$packaged" = "$upstream" ] || fail "the -dev package's $module.pc is version $packaged, the packages $upstream"
+done
 
 # libkavo-string holds libkavo_string.so alone and needs the platform's
 # libraries by package name; the -dev package its own files.
@@ -391,12 +404,10 @@ for package in libkavo-string libzodade-standin libkavo-log-standin; do
 done
 
 if [ "$deb_arch" = "$(dpkg --print-architecture)" ]; then
-  echo "--- the orig tarball is the release archive"
-  # Of the revision it names: the release's tag, or HEAD.
-  orig_revision=$(sed -n 's/^The orig tarball: the release archive of //p' "$work/dpkg-buildpackage.log")
-  "$commit/scripts/release.sh" "$work/release" "${orig_revision:-HEAD}" >/dev/null
-  cmp -s "$build_dir/packages/kavo-string_${version%-*}.orig.tar.xz" "$work/release/kavo-string-${version%-*}.tar.xz" ||
-    fail "the orig tarball is not the release archive (scripts/release.sh)"
+  echo "--- the orig tarball is the work tree's archive"
+  "$commit/scripts/release.sh" "$work/release" >/dev/null
+  cmp -s "$build_dir/packages/kavo-string_$upstream.orig.tar.xz" "$work/release/kavo-string-$upstream.tar.xz" ||
+    fail "the orig tarball is not the work tree's archive (scripts/release.sh)"
 
   echo "--- DEB_BUILD_OPTIONS=noopt"
   # The flags are dpkg-buildflags' alone: configured from the source package
@@ -489,7 +500,7 @@ if [ -n "$toolchain" ]; then
     native=$KAVO_HOST_BUILD
   else
     native=$work/native-build
-    "$commit/scripts/debian_packages.sh" "$native_arch" "$native/packages" >"$work/native.log" 2>&1 ||
+    "$commit/scripts/debian_packages.sh" --snapshot "$native_arch" "$native/packages" >"$work/native.log" 2>&1 ||
       { tail -n 40 "$work/native.log"; fail "dpkg-buildpackage for $native_arch"; exit 1; }
   fi
   # A root of its own for dpkg, whose foreign architecture is the target's.

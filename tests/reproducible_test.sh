@@ -10,6 +10,9 @@
 # usage: reproducible_test.sh SOURCE_DIR ARCH
 set -euo pipefail
 source_dir=$1 arch=$2
+# shellcheck source=tests/require.sh
+. "$source_dir/tests/require.sh"
+require git:git dpkg-buildpackage:dpkg-dev dh:debhelper xz:xz-utils
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -19,7 +22,7 @@ build() {
   local tree=$1; shift
   mkdir -p "$tree"
   git clone -q "$@" "file://$work/repo" "$tree/source"
-  "$tree/source/scripts/debian_packages.sh" "$arch" "$tree/packages" >"$tree/log" 2>&1 ||
+  "$tree/source/scripts/debian_packages.sh" --snapshot "$arch" "$tree/packages" >"$tree/log" 2>&1 ||
     { tail -n 40 "$tree/log"; echo "FAIL: dpkg-buildpackage in $tree"; exit 1; }
 }
 first=$work/a/kavo

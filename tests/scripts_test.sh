@@ -6,7 +6,8 @@
 # prints the usage on stderr and exits 2. Either way nothing is installed
 # or built: the scripts run from a copy of scripts/, with every program
 # that installs or builds replaced by one that records its call and fails.
-# And scripts/deps.sh says each foreign dpkg architecture it adds.
+# And scripts/deps.sh says each foreign dpkg architecture it adds, and a
+# script test without a prerequisite names the package that brings it.
 # usage: scripts_test.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
@@ -85,5 +86,37 @@ for case in "${deps_cases[@]}"; do
   [ "$said" = "$expected" ] || fail "$what says it adds '$said', expected '$expected'"
   [ "$added" = "$(sed 's/:[^ ]*//g' <<<"$expected")" ] || fail "$what adds '$added'"
 done
-[ $failures -eq 0 ] && echo "scripts' arguments ok; deps.sh says which architectures it adds"
+# A test whose prerequisite is missing fails before it starts, naming the
+# Debian package: here on a PATH of every program the machine has but that
+# one.
+mkdir "$work/programs"
+IFS=: read -r -a path_dirs <<<"$PATH"
+for dir in "${path_dirs[@]}"; do
+  for program in "$dir"/*; do
+    # The first of a name on PATH, as the shell finds it.
+    [ -x "$program" ] && [ ! -e "$work/programs/${program##*/}" ] && ln -s "$program" "$work/programs/"
+  done
+done
+# test|arguments|the program taken away|its package
+prerequisite_cases=(
+  "release_test.sh|$source_dir|dh|debhelper"
+  "release_test.sh|$source_dir|uscan|devscripts"
+  "reproducible_test.sh|$source_dir amd64|dpkg-buildpackage|dpkg-dev"
+  "packaging_test.sh|$source_dir $work/build amd64|lintian|lintian"
+)
+for case in "${prerequisite_cases[@]}"; do
+  IFS='|' read -r test arguments program package <<<"$case"
+  rm -f "$work/programs/$program"
+  status=0
+  # shellcheck disable=SC2086
+  output=$(PATH=$work/programs "$source_dir/tests/$test" $arguments 2>&1) || status=$?
+  [ -e "$work/build" ] && fail "$test without $program built something"
+  what="tests/$test without $program"
+  [ $status -eq 1 ] || fail "$what exits $status"
+  grep -q "needs $program, from the Debian package $package, which scripts/deps.sh" <<<"$output" ||
+    fail "$what says: $(head -n 3 <<<"$output")"
+  [ "$(wc -l <<<"$output")" -le 2 ] || fail "$what goes on: $(sed -n 3p <<<"$output")"
+  ln -s "$(command -v "$program")" "$work/programs/"
+done
+[ $failures -eq 0 ] && echo "scripts' arguments ok; deps.sh says which architectures it adds; tests name what they lack"
 exit $((failures > 0))
