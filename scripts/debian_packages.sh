@@ -71,8 +71,12 @@ if [ $snapshot = yes ]; then
   file_version=$upstream-1
   [ "$kind" = release ] && file_version=${version#*:}
 else
-  if ! [[ $upstream =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
-     ! "$tree/scripts/release_version.sh" --release "$upstream" >/dev/null; then
+  # 2: a shallow clone that cannot tell, which release_version.sh has said.
+  status=1
+  [[ ! $upstream =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    { status=0; "$tree/scripts/release_version.sh" --release "$upstream" >/dev/null || status=$?; }
+  [ $status -ne 2 ] || exit 1
+  if [ $status -ne 0 ]; then
     echo "$0: debian/changelog's newest entry packages upstream version $upstream, which no release" \
          "commit of this history made; a package of HEAD as it stands: --snapshot" >&2
     exit 1

@@ -311,6 +311,11 @@ for revision_case in "${cases[@]}"; do
       compgen -G "$packages/*.dsc" >/dev/null && fail "$debian_version: a source package was made" ;;
   esac
 done
+# A shallow clone that cannot see the release commit says how to deepen it.
+git clone -q --depth 1 --branch later "file://$mock" "$work/revisions-shallow"
+output=$("$work/revisions-shallow/scripts/debian_packages.sh" source "$work/shallow-packages" 2>&1) &&
+  fail "a shallow clone packaged $next-1 without seeing its release commit"
+grep -q 'fetch --unshallow' <<<"$output" || fail "a shallow clone's refusal to package $next-1 says: $output"
 # The later commit as a developer packages it: its snapshot.
 git -C "$clone" checkout -q --detach "$later"
 if run "$work/revision.log" "$clone/scripts/debian_packages.sh" --snapshot source "$packages"; then
