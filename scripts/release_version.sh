@@ -4,6 +4,9 @@
 #  - Release X.Y.Z is the commit that set X.Y.Z in src/include/zure_string.h
 #    (KAVO_STRING_VERSION_*) and whose CHANGELOG.md has [X.Y.Z] as its top
 #    entry (an empty [Unreleased] heading above it aside).
+#  - A commit that scripts/work_tree_commit.sh makes of a work tree being
+#    changed is never a release, even one that sets a new version: the
+#    release is the commit that goes onto main.
 #  - Every other commit is a snapshot past the header's version, named as
 #    Debian names upstream snapshots: X.Y.Z+gitYYYYMMDD.CCCCCCC, the commit's
 #    date in UTC and the first seven digits of its id, so that the name is
@@ -37,16 +40,19 @@ header_version() {
 
 # changelog_top COMMIT: the version in brackets of the commit's CHANGELOG.md
 # top entry; an [Unreleased] heading with nothing under it is passed over.
+# awk reads to the end: leaving early would kill git show with SIGPIPE, which
+# pipefail turns into a failure.
 changelog_top() {
   git_tree show "$1:CHANGELOG.md" 2>/dev/null | awk '
-    function settle() {
-      if (heading != "" && (heading != "Unreleased" || body)) { print heading; done = 1; exit }
-    }
-    /^## \[/ { settle(); heading = $0; sub(/^## \[/, "", heading); sub(/\].*/, "", heading)
-               body = 0; next }
+    done { next }
+    /^## \[/ { if (heading != "" && (heading != "Unreleased" || body)) { print heading; done = 1; next }
+               heading = $0; sub(/^## \[/, "", heading); sub(/\].*/, "", heading); body = 0; next }
     heading != "" && NF { body = 1 }
     END { if (!done && heading != "") print heading }'
 }
+
+# work_tree_commit COMMIT: whether scripts/work_tree_commit.sh made it.
+work_tree_commit() { [ "$(git_tree log -1 --format=%ce "$1")" = work-tree@localhost ]; }
 
 # Where a shallow clone's history stops: the commits whose parents it lacks.
 shallow_file=$(git_tree rev-parse --git-path shallow)
@@ -72,6 +78,11 @@ release_commit() {
     parent_version=
     git_tree rev-parse -q --verify "$commit^" >/dev/null && parent_version=$(header_version "$commit^")
     [ "$parent_version" != "$wanted" ] || continue
+    if work_tree_commit "$commit"; then
+      echo "release_version.sh: $wanted is set by $commit, a commit of a work tree being changed," \
+           "not a release" >&2
+      return 1
+    fi
     top=$(changelog_top "$commit")
     if [ "$top" = "$wanted" ]; then
       echo "$commit"

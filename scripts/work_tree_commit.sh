@@ -8,6 +8,8 @@
 # that is being changed, from DEST_DIR; in a clean checkout DEST_DIR's HEAD
 # is HEAD itself. The commit carries HEAD's time and a fixed author, so the
 # same work tree gives the same commit, and the same archive, every time.
+# That author marks it as a commit of a work tree: scripts/release_version.sh
+# never takes it for a release, even where it sets a new version.
 #
 # usage: scripts/work_tree_commit.sh DEST_DIR
 set -euo pipefail

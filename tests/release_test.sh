@@ -247,6 +247,17 @@ for archive_case in "${archive_cases[@]}"; do
   archive_of "$name" "$clone" "$asked" && same "$name" "$work/out-$name/kavo-string-$made.tar.xz"
   rm -rf "$clone"
 done
+# The release's edits made but not committed, as the test command sees
+# them before the release commit: a commit of that work tree is a
+# snapshot, whatever version it sets.
+git clone -q --branch released "file://$mock" "$work/uncommitted"
+git -C "$work/uncommitted" checkout -q --detach "HEAD^"
+git -C "$mock" diff "released^" released | git -C "$work/uncommitted" apply &&
+  [ "$(header_version "$work/uncommitted")" = "$next" ] &&
+  "$work/uncommitted/scripts/work_tree_commit.sh" "$work/uncommitted-commit" &&
+  archive_of uncommitted "$work/uncommitted-commit" &&
+  { compgen -G "$work/out-uncommitted/kavo-string-$next+git*.tar.xz" >/dev/null ||
+      fail "the uncommitted release makes $(cd "$work/out-uncommitted" && ls ./*.tar.xz)"; }
 release_archive=$work/out-full-released-head/kavo-string-$next.tar.xz
 snapshot=${snapshot_of[later]}
 snapshot_archive=$work/out-full-later-head/kavo-string-$snapshot.tar.xz
