@@ -31,7 +31,9 @@
 #    package.mk): its own library alone. Shared objects, or archives for a
 #    static-only image.
 #  - Buildroot: its style of toolchain file (system name Buildroot, flags of
-#    its own, CMAKE_SYSROOT, the roots searched only), its -D switches, and
+#    its own, CMAKE_SYSROOT, the roots searched only), compilers that add
+#    the flags of its default Cortex-A7 target (a VFPv4 FPU without NEON),
+#    as its toolchain wrapper does, its -D switches, and
 #    its three library configurations: static only, shared only, both. The
 #    package's own options come from its kavo-string.mk, evaluated by make
 #    for each configuration.
@@ -90,12 +92,22 @@ for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$libc_root"; done
 [ -e "$libc_root/lib" ] || ln -s usr/lib "$libc_root/lib"
 
 # buildroot_toolchain ROOT: a Buildroot-style toolchain file with ROOT as
-# its sysroot, in a folder of its own beside its Platform module.
+# its sysroot, in a folder of its own beside its Platform module, and the
+# compilers it names: wrappers that add the flags of Buildroot's default
+# Cortex-A7 target (BR2_cortex_a7, whose default FPU is vfpv4-d16, without
+# NEON), as its toolchain wrapper does, before the package's own.
+buildroot_cpu_flags="-mcpu=cortex-a7 -mfpu=vfpv4-d16 -mfloat-abi=hard"
 buildroot_toolchain() {
-  local root=$1 dir
+  local root=$1 dir compiler
   dir=$(mktemp -d "$work/buildroot-toolchain.XXXX")
   cp -r "$source_dir/tests/device/buildroot/Platform" "$dir/"
-  sed -e "s|@SYSROOT@|$root|g" -e "s|@TRIPLE@|$triple|g" \
+  mkdir "$dir/bin"
+  for compiler in gcc g++; do
+    printf '#!/bin/sh\nexec %s %s "$@"\n' "$(command -v "$triple-$compiler")" "$buildroot_cpu_flags" \
+      >"$dir/bin/$triple-$compiler"
+    chmod +x "$dir/bin/$triple-$compiler"
+  done
+  sed -e "s|@SYSROOT@|$root|g" -e "s|@TRIPLE@|$triple|g" -e "s|@TOOLCHAIN_BIN@|$dir/bin|g" \
       "$source_dir/tests/device/buildroot/toolchainfile.cmake.in" >"$dir/toolchainfile.cmake"
   echo "$dir/toolchainfile.cmake"
 }
@@ -501,6 +513,32 @@ for configuration in "${configurations[@]}"; do
       "$source_dir/tests/consumer/consumer.cpp" $flags &&
     run "$consumer.pc++.log" qemu-arm -cpu cortex-a7 -L "$root" "$consumer-pc++" ||
     fail "$name: pkg-config C++ consumer"
+done
+
+echo "--- the library for each floating-point unit without NEON"
+# Such a build compiles its NEON passes for NEON alone and picks them at run
+# time; each must take the NEON of its own FPU, or GCC refuses to inline
+# the helpers into them. At both levels that ship, for the cores a device
+# build names (-mcpu) with each FPU it may choose (-mfpu).
+# cpu|fpu
+fpu_cases=(
+  "cortex-a7|vfpv3-d16" "cortex-a7|vfpv3-d16-fp16" "cortex-a7|vfpv4-d16" "cortex-a7|vfpv4"
+  "cortex-a9|vfpv3" "cortex-a15|vfpv4-d16" "cortex-a53|fp-armv8" "cortex-r5|vfpv3-d16"
+)
+for fpu_case in "${fpu_cases[@]}"; do
+  IFS='|' read -r cpu fpu <<<"$fpu_case"
+  for level in -O2 -Os; do
+    log=$work/fpu-$cpu-$fpu$level.log
+    $triple-g++ -std=c++17 -Wall -Wextra -Werror -mcpu="$cpu" -mfpu="$fpu" -mfloat-abi=hard "$level" \
+      -I"$source_dir/src/include" -I"$source_dir/platform/zodade" -I"$source_dir/platform/kavo_log" \
+      -c "$source_dir/src/zure_string/zure_string.cpp" -o "$work/fpu-$cpu-$fpu$level.o" >"$log" 2>&1 &
+  done
+done
+wait
+for log in "$work"/fpu-*.log; do
+  [ -s "$log" ] || continue
+  what=$(basename "$log" .log)
+  fail "${what#fpu-}: $(grep -m1 -E 'error|warning' "$log")"
 done
 
 echo "--- configure cases"

@@ -14,7 +14,21 @@
 #include "engine_bytes.h"
 
 #if defined(KAVO_NEON_AT_RUN_TIME)
+// The NEON unit that goes with the build's own floating-point unit: GCC
+// inlines a helper into a pass only where the pass's FPU holds every
+// feature of the helper's, and plain "neon" is VFPv3's. So a build for a
+// VFPv4 or ARMv8 FPU without NEON (Buildroot's default for the Cortex-A7
+// is vfpv4-d16) takes the NEON of that FPU. The compiler tells VFPv4 from
+// ARMv8's FPU only by the architecture.
+#if __ARM_ARCH >= 8 && defined(__ARM_FEATURE_FMA)
+#define KAVO_NEON_TARGET __attribute__((target("fpu=neon-fp-armv8")))
+#elif defined(__ARM_FEATURE_FMA)
+#define KAVO_NEON_TARGET __attribute__((target("fpu=neon-vfpv4")))
+#elif defined(__ARM_FP) && (__ARM_FP & 2)
+#define KAVO_NEON_TARGET __attribute__((target("fpu=neon-fp16")))
+#else
 #define KAVO_NEON_TARGET __attribute__((target("fpu=neon")))
+#endif
 #else
 #define KAVO_NEON_TARGET
 #endif
