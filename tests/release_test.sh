@@ -86,8 +86,19 @@ fi
 git clone -q --depth 1 "file://$repo" "$work/shallow"
 git clone -q "$repo" "$work/a/full/clone/of/kavo"
 [ "$(git -C "$work/shallow" rev-list --count HEAD)" -eq 1 ] || fail "the shallow clone has history"
-run "$work/release.log" "$work/shallow/scripts/release.sh" "$work/out-shallow" ||
-  { echo "FAIL: release.sh in a shallow clone"; exit 1; }
+# At a release commit, or a commit after it that left CHANGELOG.md alone,
+# one commit is not enough to tell which it is: release.sh says how to
+# deepen the clone, and deepened it goes on.
+if ! "$work/shallow/scripts/release.sh" "$work/out-shallow" >>"$work/release.log" 2>&1; then
+  top=$(awk '/^## \[/ && !/Unreleased/ { print; exit }' "$repo/CHANGELOG.md")
+  if grep -q 'fetch --unshallow' "$work/release.log" && [[ $top == "## [$version]"* ]] &&
+     ! awk '/^## \[Unreleased\]/ { on = 1; next } /^## \[/ { exit } on && NF { found = 1 } END { exit !found }' \
+         "$repo/CHANGELOG.md"; then
+    git -C "$work/shallow" fetch -q --unshallow
+  fi
+  run "$work/release.log" "$work/shallow/scripts/release.sh" "$work/out-shallow" ||
+    { echo "FAIL: release.sh in a shallow clone"; exit 1; }
+fi
 (umask 0077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
    run "$work/release.log" "$work/a/full/clone/of/kavo/scripts/release.sh" "$work/out-full") ||
   fail "release.sh in a full clone"
