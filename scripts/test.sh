@@ -202,9 +202,11 @@ memcheck() {
   KAVO_ENGINE_SWEEP_LENGTH=100 run ctest --test-dir build/host -T memcheck -LE 'script|huge' -E '^big_input_tests$' -j "$jobs" \
     --output-on-failure ||
     status=$?
-  # valgrind's reports (quiet: empty where it found nothing).
+  # valgrind's reports of the programs in which it found an error or a
+  # leak; each log opens with valgrind's banner whatever it found.
   for checker_log in build/host/Testing/Temporary/MemoryChecker.*.log; do
-    [ -s "$checker_log" ] || continue
+    grep -qE 'ERROR SUMMARY: [1-9]|(definitely|indirectly|possibly) lost: [1-9]' "$checker_log" 2>/dev/null ||
+      continue
     echo "--- $checker_log"
     cat "$checker_log"
   done
