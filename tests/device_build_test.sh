@@ -518,13 +518,11 @@ done
 echo "--- the library for each floating-point unit without NEON"
 # Such a build compiles its NEON passes for NEON alone and picks them at run
 # time; each must take the NEON of its own FPU, or GCC refuses to inline
-# the helpers into them. At both levels that ship, for the cores a device
-# build names (-mcpu) with each FPU it may choose (-mfpu).
+# the helpers into them. At both levels that ship, one case for each FPU
+# beyond VFPv3's (which the armhf suite builds on): with half precision,
+# VFPv4 with 16 and 32 registers, ARMv8's.
 # cpu|fpu
-fpu_cases=(
-  "cortex-a7|vfpv3-d16" "cortex-a7|vfpv3-d16-fp16" "cortex-a7|vfpv4-d16" "cortex-a7|vfpv4"
-  "cortex-a9|vfpv3" "cortex-a15|vfpv4-d16" "cortex-a53|fp-armv8" "cortex-r5|vfpv3-d16"
-)
+fpu_cases=("cortex-a7|vfpv3-d16-fp16" "cortex-a7|vfpv4-d16" "cortex-a7|vfpv4" "cortex-a53|fp-armv8")
 for fpu_case in "${fpu_cases[@]}"; do
   IFS='|' read -r cpu fpu <<<"$fpu_case"
   for level in -O2 -Os; do
