@@ -14,13 +14,14 @@
 #    files carry its version while CMake's stays X.Y.Z.
 #  - Release X.Y.Z of the history, made from HEAD, is the same archive and
 #    recipes as the release commit's own scripts/release.sh makes.
-#  - A release made by docs/development.md's steps in a scratch copy, and a
-#    commit after it: in full and shallow clones, each commit's archive,
-#    the release's from the later commit, the same bytes every time; a
-#    shallow clone that cannot see the release says how to deepen it. Every
-#    form of Debian revision of it packages the release's bytes with the
-#    later commit's debian/; an upstream version never released, or not
-#    the header's, is refused.
+#  - A release made by docs/development.md's steps in a scratch copy, and
+#    commits after it: in full and shallow clones, each commit's archive,
+#    the release's from a later commit, the same bytes every time; a
+#    shallow clone that cannot see the release says how to deepen it. The
+#    release's edits not yet committed make a snapshot. Every form of
+#    Debian revision of it packages the release's bytes with the later
+#    commit's debian/; an upstream version never released, or not the
+#    header's, is refused; --snapshot packages the later commit's snapshot.
 #  - debian/watch, read by uscan through a proxy that serves the release
 #    address's folder (tests/release_server.py): of a release, an older one
 #    and a snapshot, it downloads the release, which SHA256SUMS holds.
