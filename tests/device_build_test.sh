@@ -61,6 +61,10 @@
 # CACHE_DIR keeps the downloaded C library packages between runs.
 set -uo pipefail
 source_dir=$1 cache=$2
+# shellcheck source=tests/require.sh
+. "$source_dir/tests/require.sh"
+require make:make rsync:rsync pkg-config:pkg-config qemu-arm:qemu-user \
+        arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf apt-get:apt dpkg-deb:dpkg
 triple=arm-linux-gnueabihf deb_arch=armhf
 work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT

@@ -103,6 +103,7 @@ prerequisite_cases=(
   "release_test.sh|$source_dir|uscan|devscripts"
   "reproducible_test.sh|$source_dir amd64|dpkg-buildpackage|dpkg-dev"
   "packaging_test.sh|$source_dir $work/build amd64|lintian|lintian"
+  "device_build_test.sh|$source_dir $work/build|rsync|rsync"
 )
 for case in "${prerequisite_cases[@]}"; do
   IFS='|' read -r test arguments program package <<<"$case"
