@@ -392,14 +392,15 @@ for package in kavo-string zodade-standin kavo-log-standin; do
       -f "$harness/package.mk" BR2_EXTERNAL_KAVO_STRING_PATH="$work/out-shallow/buildroot" \
       PKG="$(tr 'a-z-' 'A-Z_' <<<"$package")" print-SITE)")
 done
-uri=$(/usr/bin/python3 "$source_dir/tests/device/openembedded/bb_values.py" \
-        "$work/out-shallow/meta-kavo-string/recipes-support/kavo-string/kavo-string_$archive_version.bb" SRC_URI |
-      sed 's/^SRC_URI=//; s/;.*//')
-addresses+=("the release's OpenEmbedded SRC_URI|$(dirname "$uri")")
-uri=$(/usr/bin/python3 "$source_dir/tests/device/openembedded/bb_values.py" \
-        "$source_dir/contrib/openembedded/recipes-support/kavo-string/kavo-string.bb" SRC_URI |
-      sed 's/^SRC_URI=//; s/;.*//')
-addresses+=("contrib/openembedded's SRC_URI|$(dirname "$uri")")
+# oe_folder RECIPE: the folder of the file its SRC_URI fetches.
+oe_folder() {
+  /usr/bin/python3 "$source_dir/tests/device/openembedded/bb_values.py" "$1" SRC_URI |
+    sed 's/^SRC_URI=//; s/;.*//; s|/[^/]*$||'
+}
+addresses+=("the release's OpenEmbedded SRC_URI|$(oe_folder \
+  "$work/out-shallow/meta-kavo-string/recipes-support/kavo-string/kavo-string_$archive_version.bb")")
+addresses+=("contrib/openembedded's SRC_URI|$(oe_folder \
+  "$source_dir/contrib/openembedded/recipes-support/kavo-string/kavo-string.bb")")
 addresses+=("debian/watch, as uscan read it|${uscan_url%/*}")
 addresses+=("debian/copyright's Source|$(awk '/^$/ { exit } sub(/^Source: */, "")' "$source_dir/debian/copyright")")
 while IFS=: read -r file url; do
