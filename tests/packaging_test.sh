@@ -40,7 +40,10 @@
 #    (shared and static) and CMake, natively and cross, against the
 #    installed packages, a scratch dpkg root and unpacked packages; no
 #    recipe builds in a folder an earlier one made, and no program for the
-#    device carries a run path into this machine.
+#    device carries a run path into this machine;
+#  - on the host, debian/tests on the packages the recipes installed.
+# As root it runs in a throwaway copy of the machine (tests/scratch_root.sh),
+# which the installing recipes change; the machine stays as it was.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR DEB_ARCH [TOOLCHAIN_FILE]
 # The toolchain file names the target's GNU triple (KAVO_TARGET_TRIPLE).
 set -euo pipefail
@@ -49,6 +52,22 @@ source_dir=$1 build_dir=$2 deb_arch=$3 toolchain=${4:-}
 . "$source_dir/tests/require.sh"
 require git:git dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian pkg-config:pkg-config \
         cmake:cmake
+# As root, the whole test runs in a throwaway copy of this machine
+# (tests/scratch_root.sh), where the recipes that install packages and the
+# checks of the installed packages may change it: this machine is left as
+# it was. Without root, or where no scratch root can be made, those are
+# skipped and say why.
+scratch_root=$source_dir/tests/scratch_root.sh
+may_install=yes
+if [ -z "${KAVO_SCRATCH_ROOT:-}" ]; then
+  if ! may_install=$("$scratch_root" --check 2>&1); then
+    may_install=${may_install#no scratch root here: }
+  else
+    binds=(--bind "$source_dir" --bind "$build_dir" --bind "${TMPDIR:-/tmp}")
+    [ -z "${KAVO_HOST_BUILD:-}" ] || binds+=(--bind "$KAVO_HOST_BUILD")
+    exec "$scratch_root" "${binds[@]}" -- "$source_dir/tests/packaging_test.sh" "$@"
+  fi
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -85,7 +104,7 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && dirname "$(find . -name libkavo_string.so)")
 libdir=$prefix/${libdir#./}
 for file in include/zure_string.h include/zure_string.hpp include/zodade.h include/kavo_log.h \
-            lib/$multiarch/libkavo_string.a \
+            "${libdir#"$prefix"/}"/libkavo_string.a \
             share/man/man3/kavo_string.3.gz share/doc/kavo_string/README.md \
             share/doc/kavo_string/CHANGELOG.md share/doc/kavo_string/LICENSE \
             share/doc/kavo_string/examples/demo.c; do
@@ -545,8 +564,7 @@ echo "--- the README's recipes, as written"
 # an earlier one made fails, as it does for the reader, whether or not it
 # would have failed on its own. The cross recipes are written for armhf;
 # arm64 runs them with its names. A recipe marked "installs" installs the
-# packages into this machine with apt: it runs only as root on a machine
-# that has none of them yet, and the packages are purged afterwards.
+# packages with apt: it runs only in the scratch root, as root.
 pages=("$source_dir/README.md")
 while read -r page; do
   pages+=("$source_dir/$page")
@@ -599,28 +617,6 @@ while IFS=: read -r page line header; do
   done
 done <<<"$recipes"
 case $deb_arch in amd64) preset_dir=host ;; *) preset_dir=$deb_arch ;; esac
-installed_here=()
-# Packages left installed would make every later run skip the installing
-# recipes: the purge waits for another apt to finish, and says if it fails.
-purge_installed() {
-  local output
-  [ ${#installed_here[@]} -gt 0 ] || return 0
-  output=$(DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 \
-             "${installed_here[@]}" 2>&1) ||
-    fail "apt-get purge of the packages the recipes installed: $(tail -n 3 <<<"$output")"
-}
-trap 'purge_installed; rm -rf "$work"' EXIT
-# The suites of several architectures may run at once: one of them at a
-# time installs into this machine, or the others would find its packages
-# there and skip their own installing recipes.
-exec {machine_lock}>"${TMPDIR:-/tmp}/kavo-packaging-recipes.lock"
-flock "$machine_lock"
-may_install=yes
-if [ "$(id -u)" -ne 0 ]; then
-  may_install="not root"
-elif dpkg-query -W -f='${Status}\n' $packages 2>/dev/null | grep -q "install ok installed"; then
-  may_install="the machine has some of the packages installed already"
-fi
 cat >"$work/apt.conf" <<'APT'
 APT::Get::Assume-Yes "true";
 DPkg::Lock::Timeout "300";
@@ -652,11 +648,9 @@ while IFS=: read -r page line header; do
   case $marking in
     *installs*)
       if [ "$may_install" != yes ]; then
-        echo "skipped $what: it installs packages, and here $may_install"
+        echo "skipped $what: it installs packages, and here there is $may_install"
         continue
-      fi
-      [ ${#installed_here[@]} -gt 0 ] ||
-        for package in $packages $dbgsym_packages; do installed_here+=("$package:$deb_arch"); done ;;
+      fi ;;
   esac
   echo "$what:"
   sed 's/^/  | /' <<<"$text"
@@ -693,9 +687,19 @@ while IFS=: read -r page line header; do
   done < <(find "$dir" -mindepth 1 -maxdepth 2 -type f -perm -u+x -newer "$work/recipe-start")
 done <<<"$recipes"
 [ $recipe_count -gt 0 ] || fail "the README and docs/ have no recipe for $deb_arch"
-purge_installed
-installed_here=()
-flock --unlock "$machine_lock"
+
+# Debian's own check of the installed -dev packages (debian/tests), on the
+# packages the amd64 recipe installed.
+if [ -z "$toolchain" ]; then
+  if [ "$may_install" != yes ]; then
+    echo "skipped debian/tests: it needs the packages installed, and here there is $may_install"
+  else
+    echo "--- debian/tests/consumers on the installed packages"
+    mkdir -p "$work/autopkgtest"
+    (cd "$source_dir" && AUTOPKGTEST_TMP=$work/autopkgtest debian/tests/consumers) >"$work/autopkgtest.log" 2>&1 ||
+      { tail -n 30 "$work/autopkgtest.log"; fail "debian/tests/consumers on the installed packages"; }
+  fi
+fi
 
 [ $failures -eq 0 ] && echo "packaging ok ($deb_arch)"
 exit $((failures > 0))
