@@ -4,8 +4,8 @@
 # and, installed beside kavo_stringConfig.cmake, for the package's users.
 # Each library is
 #  - our stand-in, where this project builds it (platform/): its file, which
-#    an export of libkavo_string.so records as a library it needs, and its
-#    target, which is built first;
+#    an export of libkavo_string.so records as a library it needs, built
+#    before its users;
 #  - or the file and folder that KAVO_<NAME>_LIBRARY and
 #    KAVO_<NAME>_INCLUDE_DIR name (KAVO_ZODADE_LIBRARY, ...), else
 #    pkg-config's, else find_library's and find_path's, which a cross build
@@ -36,6 +36,7 @@ foreach(kavo_platform_name zodade kavo_log)
   # Whether the platform has the .pc file; its module's include directories.
   unset(kavo_platform_pc)
   set(kavo_platform_${kavo_platform_name}_INCLUDE_DIRS)
+  set(kavo_platform_built)
   if(TARGET kavo_string::${kavo_platform_name})
     continue()
   elseif(TARGET kavo_platform_${kavo_platform_name})
@@ -44,6 +45,10 @@ foreach(kavo_platform_name zodade kavo_log)
     set(${kavo_platform_var}_LIBRARY ${PROJECT_BINARY_DIR}/lib/${CMAKE_${kavo_platform_type}_PREFIX}${kavo_platform_name}${CMAKE_${kavo_platform_type}_SUFFIX})
     set(${kavo_platform_var}_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/platform/${kavo_platform_name})
     set(kavo_platform_pc ON)
+    # Built first: an interface library's dependencies are those of its users.
+    set(kavo_platform_built kavo_platform_${kavo_platform_name}_built)
+    add_library(${kavo_platform_built} INTERFACE)
+    add_dependencies(${kavo_platform_built} kavo_platform_${kavo_platform_name})
   elseif(kavo_platform_pc_where MATCHES "pkgconfig folders")
     find_file(kavo_platform_pc ${kavo_platform_name}.pc NO_CACHE NO_DEFAULT_PATH ONLY_CMAKE_FIND_ROOT_PATH
               PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig /usr/lib/pkgconfig /usr/share/pkgconfig)
@@ -80,7 +85,7 @@ foreach(kavo_platform_name zodade kavo_log)
     string(REPLACE _ - kavo_platform_package ${kavo_platform_object})
     list(APPEND kavo_platform_needs "${kavo_platform_object} (${kavo_platform_package}-dev or ${kavo_platform_package}-standin-dev)")
     continue()
-  elseif(NOT TARGET kavo_platform_${kavo_platform_name} AND NOT kavo_platform_FIND_QUIETLY)
+  elseif(NOT kavo_platform_built AND NOT kavo_platform_FIND_QUIETLY)
     message(STATUS "Platform ${kavo_platform_object}: ${kavo_platform_library}, ${kavo_platform_include}/${kavo_platform_name}.h")
   endif()
   if(kavo_platform_pc)
@@ -95,10 +100,7 @@ foreach(kavo_platform_name zodade kavo_log)
   endif()
   add_library(kavo_string::${kavo_platform_name} ${kavo_platform_type} IMPORTED)
   set_target_properties(kavo_string::${kavo_platform_name} PROPERTIES IMPORTED_LOCATION "${kavo_platform_library}"
-                        INTERFACE_INCLUDE_DIRECTORIES "${kavo_platform_include}")
-  if(TARGET kavo_platform_${kavo_platform_name})
-    set_target_properties(kavo_string::${kavo_platform_name} PROPERTIES INTERFACE_LINK_LIBRARIES kavo_platform_${kavo_platform_name})
-  endif()
+    INTERFACE_INCLUDE_DIRECTORIES "${kavo_platform_include}" INTERFACE_LINK_LIBRARIES "${kavo_platform_built}")
 endforeach()
 
 set(kavo_platform_FOUND TRUE)
