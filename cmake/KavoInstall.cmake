@@ -18,8 +18,8 @@ include(CMakePackageConfigHelpers)
 
 set(KAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavo_string)
 # The CMake package exports libkavo_string alone; the platform libraries are
-# found where the user keeps them (kavo_stringConfig.cmake), whether the
-# platform's own or the stand-ins.
+# found where the user keeps them, whether the platform's own or the
+# stand-ins, by the find module beside the config.
 set(kavo_exported kavo_string)
 if(TARGET kavo_string_static)
   list(APPEND kavo_exported kavo_string_static)
@@ -45,51 +45,27 @@ if(KAVO_INSTALL)
     COMPONENT development)
   install(FILES ${PROJECT_BINARY_DIR}/install-config/kavo_stringConfig.cmake
                 ${PROJECT_BINARY_DIR}/kavo_stringConfigVersion.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/Findkavo_platform.cmake
     DESTINATION ${KAVO_CMAKE_DIR}
     COMPONENT development)
 endif()
 
 # The build folder as a package (-Dkavo_string_DIR=<build folder>): the same
-# targets, exported from where they were built, and the same config. Its
-# libkavo_string was linked with particular platform libraries, which the
-# config takes from kavo_stringPlatformTargets.cmake instead of searching:
-# our stand-ins, exported from this folder too (the archive's link
-# interface names them, so the export needs them as targets), or the
-# platform's own that KAVO_PLATFORM=system found, by their files. Nothing
-# of this is installed.
+# targets, exported from where they were built, the same config and find
+# module; the platform libraries this build linked are looked for last,
+# where it found them.
 export(TARGETS ${kavo_exported}
   NAMESPACE kavo_string::
   FILE ${PROJECT_BINARY_DIR}/kavo_stringTargets.cmake)
-set(kavo_platform_targets ${PROJECT_BINARY_DIR}/kavo_stringPlatformTargets.cmake)
-if(KAVO_PLATFORM STREQUAL "standin")
-  export(TARGETS kavo_platform_zodade kavo_platform_kavo_log NAMESPACE kavo_string::
-         FILE ${kavo_platform_targets})
-else()
-  # Each target is defined once, as in an export: a consumer may find the
-  # package twice.
-  set(kavo_platform_text "# The platform's own libraries, which this build linked.\n")
-  foreach(name zodade kavo_log)
-    get_target_property(kavo_platform_type kavo_platform_${name} TYPE)
-    string(REGEX REPLACE "_LIBRARY$" "" kavo_platform_kind ${kavo_platform_type})
-    get_target_property(kavo_platform_location kavo_platform_${name} IMPORTED_LOCATION)
-    get_target_property(kavo_platform_includes kavo_platform_${name}
-                        INTERFACE_INCLUDE_DIRECTORIES)
-    string(APPEND kavo_platform_text
-      "if(NOT TARGET kavo_string::${name})\n"
-      "  add_library(kavo_string::${name} ${kavo_platform_kind} IMPORTED)\n"
-      "  set_target_properties(kavo_string::${name} PROPERTIES\n"
-      "    IMPORTED_LOCATION \"${kavo_platform_location}\"\n"
-      "    INTERFACE_INCLUDE_DIRECTORIES \"${kavo_platform_includes}\")\n"
-      "endif()\n")
-  endforeach()
-  file(CONFIGURE OUTPUT ${kavo_platform_targets} CONTENT "${kavo_platform_text}" @ONLY)
-endif()
-# The config's own search is not reached from here; its places are the
-# folder's libraries and the public headers all the same.
+configure_file(cmake/Findkavo_platform.cmake ${PROJECT_BINARY_DIR}/Findkavo_platform.cmake COPYONLY)
 function(kavo_build_folder_config)
   set(KAVO_CONFIG_BUILD_FOLDER ON)
   set(CMAKE_INSTALL_LIBDIR ${PROJECT_BINARY_DIR}/lib)
   set(CMAKE_INSTALL_INCLUDEDIR ${PROJECT_SOURCE_DIR}/src/include)
+  foreach(name ZODADE KAVO_LOG)
+    get_filename_component(folder "${KAVO_${name}_LIBRARY}" DIRECTORY)
+    string(APPEND KAVO_CONFIG_PLATFORM_PATHS " \"${folder}\" \"${KAVO_${name}_INCLUDE_DIR}\"")
+  endforeach()
   configure_package_config_file(cmake/kavo_stringConfig.cmake.in
     ${PROJECT_BINARY_DIR}/kavo_stringConfig.cmake
     INSTALL_DESTINATION ${PROJECT_BINARY_DIR}
@@ -107,17 +83,17 @@ set(kavo_summary "String tests, editors, copy and split for C")
 if(KAVO_SHARED)
   kavo_install_pkgconfig(kavo_string COMPONENT development DESCRIPTION "${kavo_summary}"
     LIBS "-L\${libdir}" -lkavo_string
-    REQUIRES_PRIVATE ${KAVO_PLATFORM_PC_REQUIRES} LIBS_PRIVATE ${KAVO_PLATFORM_PC_LIBS})
+    REQUIRES_PRIVATE ${kavo_platform_PC_REQUIRES} LIBS_PRIVATE ${kavo_platform_PC_LIBS})
 else()
   kavo_install_pkgconfig(kavo_string COMPONENT development DESCRIPTION "${kavo_summary}"
-    LIBS "-L\${libdir}" -lkavo_string ${KAVO_PLATFORM_PC_LIBS}
-    REQUIRES ${KAVO_PLATFORM_PC_REQUIRES})
+    LIBS "-L\${libdir}" -lkavo_string ${kavo_platform_PC_LIBS}
+    REQUIRES ${kavo_platform_PC_REQUIRES})
 endif()
 if(TARGET kavo_string_static OR NOT KAVO_SHARED)
   kavo_install_pkgconfig(kavo_string-static COMPONENT development
     DESCRIPTION "${kavo_summary}, linked statically"
-    LIBS "\${libdir}/libkavo_string.a" ${KAVO_PLATFORM_PC_LIBS}
-    REQUIRES ${KAVO_PLATFORM_PC_REQUIRES})
+    LIBS "\${libdir}/libkavo_string.a" ${kavo_platform_PC_LIBS}
+    REQUIRES ${kavo_platform_PC_REQUIRES})
 endif()
 
 # What follows is this project's own distribution's.

@@ -354,6 +354,7 @@ documents="usr/share/doc/kavo_string/CHANGELOG.md usr/share/doc/kavo_string/LICE
            usr/share/doc/kavo_string/README.md usr/share/doc/kavo_string/examples/demo.c"
 cmake_package="usr/lib/cmake/kavo_string/kavo_stringConfig.cmake
                usr/lib/cmake/kavo_string/kavo_stringConfigVersion.cmake
+               usr/lib/cmake/kavo_string/Findkavo_platform.cmake
                usr/lib/cmake/kavo_string/kavo_stringTargets.cmake"
 manual_pages=$(cd "$source_dir/docs" && ls kavo_string.3 kavo_string++.3 RIZ_*.3 | sed 's|^|usr/share/man/man3/|; s|$|.gz|')
 manual_pages+=" usr/share/man/man3/zure_string.3.gz"

@@ -56,6 +56,7 @@ check_installs() {
     usr/include/zure_string.h usr/include/zure_string.hpp \
     usr/lib/cmake/kavo_string/kavo_stringConfig.cmake \
     usr/lib/cmake/kavo_string/kavo_stringConfigVersion.cmake \
+    usr/lib/cmake/kavo_string/Findkavo_platform.cmake \
     usr/lib/cmake/kavo_string/kavo_stringTargets.cmake \
     usr/lib/cmake/kavo_string/kavo_stringTargets-noconfig.cmake \
     usr/lib/pkgconfig/kavo_string.pc usr/lib/pkgconfig/kavo_string-static.pc
