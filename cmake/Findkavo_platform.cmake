@@ -1,16 +1,18 @@
 # SPDX-License-Identifier: MIT
 # The platform libraries libzodade and libkavo_log as the imported targets
 # kavo_string::zodade and kavo_string::kavo_log: for this project's build
-# and, installed beside kavo_stringConfig.cmake, for the package's users.
-# Each library is
+# and, installed beside kavo_stringConfig.cmake, for the package's users
+# (kavo_platform_PACKAGE). Each library is
 #  - our stand-in, where this project builds it (platform/): its file, which
 #    an export of libkavo_string.so records as a library it needs, built
 #    before its users;
-#  - or the file and folder that KAVO_<NAME>_LIBRARY and
-#    KAVO_<NAME>_INCLUDE_DIR name (KAVO_ZODADE_LIBRARY, ...), else
-#    pkg-config's, else find_library's and find_path's, which a cross build
-#    confines to its roots, and last kavo_platform_PATHS, as given: a
-#    package's own places.
+#  - or the file and folder that <P>_<NAME>_LIBRARY and <P>_<NAME>_INCLUDE_DIR
+#    name, <P> being KAVO in this build (KAVO_ZODADE_LIBRARY, ...) and
+#    KAVO_STRING for the package's users, else pkg-config's, else
+#    find_library's and find_path's, which a cross build confines to its
+#    roots. kavo_platform_PATHS, as given, are searched last, or first with
+#    kavo_platform_PATHS_FIRST: a package's own places. A user of the
+#    package only links the libraries, and needs no header.
 # pkg-config answers for the target only as a build system set it up
 # (PKG_CONFIG_LIBDIR) or in a native build; a cross build otherwise looks
 # for the .pc files in its roots. Our .pc files require the modules the
@@ -30,8 +32,13 @@ set(kavo_platform_PC_REQUIRES)
 set(kavo_platform_PC_LIBS)
 set(kavo_platform_needs)
 set(kavo_platform_missing)
+set(kavo_platform_prefix KAVO)
+if(kavo_platform_PACKAGE)
+  set(kavo_platform_prefix KAVO_STRING)
+endif()
+set(kavo_platform_own_places PATHS ${kavo_platform_PATHS} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 foreach(kavo_platform_name zodade kavo_log)
-  string(TOUPPER KAVO_${kavo_platform_name} kavo_platform_var)
+  string(TOUPPER ${kavo_platform_prefix}_${kavo_platform_name} kavo_platform_var)
   set(kavo_platform_object lib${kavo_platform_name})
   # Whether the platform has the .pc file; its module's include directories.
   unset(kavo_platform_pc)
@@ -61,22 +68,27 @@ foreach(kavo_platform_name zodade kavo_log)
       set(${kavo_platform_var}_LIBRARY "${kavo_platform_library}" CACHE FILEPATH "The platform's ${kavo_platform_object}")
     endif()
   endif()
+  if(kavo_platform_PATHS_FIRST)
+    find_library(${kavo_platform_var}_LIBRARY NAMES ${kavo_platform_name} ${kavo_platform_own_places})
+    find_path(${kavo_platform_var}_INCLUDE_DIR NAMES ${kavo_platform_name}.h ${kavo_platform_own_places})
+  endif()
   find_library(${kavo_platform_var}_LIBRARY NAMES ${kavo_platform_name} DOC "The platform's ${kavo_platform_object}")
-  find_library(${kavo_platform_var}_LIBRARY NAMES ${kavo_platform_name} PATHS ${kavo_platform_PATHS}
-               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_library(${kavo_platform_var}_LIBRARY NAMES ${kavo_platform_name} ${kavo_platform_own_places})
   # The module's include directories first; a system directory, which
   # pkg-config leaves out, is the search's own.
   find_path(${kavo_platform_var}_INCLUDE_DIR NAMES ${kavo_platform_name}.h
             HINTS ${kavo_platform_${kavo_platform_name}_INCLUDE_DIRS} DOC "The folder of the platform's ${kavo_platform_name}.h")
-  find_path(${kavo_platform_var}_INCLUDE_DIR NAMES ${kavo_platform_name}.h PATHS ${kavo_platform_PATHS}
-            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_path(${kavo_platform_var}_INCLUDE_DIR NAMES ${kavo_platform_name}.h ${kavo_platform_own_places})
   set(kavo_platform_library "${${kavo_platform_var}_LIBRARY}")
-  set(kavo_platform_include "${${kavo_platform_var}_INCLUDE_DIR}")
+  set(kavo_platform_include)
+  if(${kavo_platform_var}_INCLUDE_DIR)
+    set(kavo_platform_include "${${kavo_platform_var}_INCLUDE_DIR}")
+  endif()
   set(kavo_platform_absent)
   if(NOT kavo_platform_library)
     list(APPEND kavo_platform_absent "${kavo_platform_object}.so or ${kavo_platform_object}.a")
   endif()
-  if(NOT kavo_platform_include)
+  if(NOT kavo_platform_include AND NOT kavo_platform_PACKAGE)
     list(APPEND kavo_platform_absent "${kavo_platform_name}.h")
   endif()
   if(kavo_platform_absent)
@@ -118,8 +130,8 @@ if(kavo_platform_missing)
   string(CONCAT kavo_platform_NOT_FOUND_MESSAGE "kavo_string needs ${kavo_platform_needs}:\n  ${kavo_platform_missing}\n"
     "Looked for with pkg-config (zodade.pc, kavo_log.pc; ${kavo_platform_pc_where}), then with find_library and "
     "find_path ${kavo_platform_where}.\nInstall the platform's libraries and headers (in a cross build, into its "
-    "root), or name them with -DKAVO_ZODADE_LIBRARY=, -DKAVO_ZODADE_INCLUDE_DIR=, -DKAVO_KAVO_LOG_LIBRARY= and "
-    "-DKAVO_KAVO_LOG_INCLUDE_DIR=")
+    "root), or name them with -D${kavo_platform_prefix}_ZODADE_LIBRARY=, -D${kavo_platform_prefix}_ZODADE_INCLUDE_DIR=, "
+    "-D${kavo_platform_prefix}_KAVO_LOG_LIBRARY= and -D${kavo_platform_prefix}_KAVO_LOG_INCLUDE_DIR=")
   if(kavo_platform_FIND_REQUIRED)
     message(FATAL_ERROR "${kavo_platform_NOT_FOUND_MESSAGE}.")
   endif()

@@ -161,7 +161,7 @@ cmake -S "$source_dir/tests/consumer" -B "$work/platform-consumer" "${cmake_cros
   fail "find_package with the platform's libraries in another root"
 for name in zodade kavo_log; do
   NAME=$(tr '[:lower:]' '[:upper:]' <<<"$name")
-  found=$(sed -n "s/^KAVO_${NAME}_LIBRARY:FILEPATH=//p" "$work/platform-consumer/CMakeCache.txt")
+  found=$(sed -n "s/^KAVO_STRING_${NAME}_LIBRARY:FILEPATH=//p" "$work/platform-consumer/CMakeCache.txt")
   [ "$found" = "$platform/usr/lib/$multiarch/lib$name.so" ] ||
     fail "the CMake package found lib$name at '$found'"
 done
