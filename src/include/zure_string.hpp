@@ -1,92 +1,31 @@
 // SPDX-License-Identifier: MIT
 // zure_string.hpp - the string library of zure_string.h for C++17: bool
 // answers, owning results, std::string and std::string_view arguments.
+// Header only: nothing here throws, uses RTTI or is exported, and it builds
+// with -fno-exceptions -fno-rtti. Each function answers as the C function
+// beside it, and most call it:
 //
-// Header only: every function is inline and answers as the C function
-// beside it below, adding no allocation and no pass over the string that the
-// answer does not need. Most call that function; the view predicates and
-// remove_last_line_ending on a std::string apply its rule themselves, where
-// calling it would cost a copy or a second pass. Nothing here throws, uses
-// RTTI or is exported; the header builds with -fno-exceptions -fno-rtti.
+//   kavo::                        C function
+//   is_equal(a, b)                RIZ_IsStringEqual
+//   is_blank(str)                 RIZ_IsSpaceString
+//   is_digits(str)                RIZ_IsDigitString
+//   has_prefix(str, prefix)       RIZ_IsPrefixString
+//   has_suffix(str, suffix)       RIZ_IsPostfixString
+//   trim(str)                     RIZ_StringTrim
+//   to_upper(str[, len])          RIZ_StringToUpper
+//   remove_last_line_ending(str)  RIZ_RemoveLastRn
+//   copy(str)                     RIZ_GetResourceBuffFromStr
+//   field_count(str, delim)       RIZ_GetStringFieldCount
+//   split(str, delim)             RIZ_TransString2Array
+//   split_all(str, delims[, max]) every field, empty ones too (no C function)
 //
-//   kavo::                    C function
-//   is_equal(a, b)            RIZ_IsStringEqual
-//   is_blank(str)             RIZ_IsSpaceString
-//   is_digits(str)            RIZ_IsDigitString
-//   has_prefix(str, prefix)   RIZ_IsPrefixString
-//   has_suffix(str, suffix)   RIZ_IsPostfixString
-//   trim(str)                 RIZ_StringTrim
-//   to_upper(str[, len])      RIZ_StringToUpper
-//   remove_last_line_ending   RIZ_RemoveLastRn
-//   copy(str)                 RIZ_GetResourceBuffFromStr
-//   field_count(str, delim)   RIZ_GetStringFieldCount
-//   split(str, delim)         RIZ_TransString2Array
-//
-// Arguments. Each string parameter of the functions that only read takes a
-// const char * or a const std::string &, in any mix. A std::string goes to
-// the C function as its c_str(), so, like a C string, it ends at its first
-// NUL byte. A null pointer gets the C function's answer, whatever the other
-// argument is. The delimiter of field_count and split may also be a char:
-// the one byte it names ('\0' names none, as no byte of a C string is NUL).
-// An integer, NULL or 0 among them, is refused at compile time, with a
-// message that says to write a char or a string.
-//
-// Views. The predicates also take std::string_view and answer on the view's
-// own bytes, copying nothing: exactly what the C function answers for the
-// bytes before the view's first NUL (the whole view when it holds none).
-// They classify bytes as the library does, each as an unsigned char in the
-// calling thread's locale. A view is never null: an empty view, even one
-// whose data() is null, is "". When a view meets a pointer in one call the
-// pointer becomes a view, unless it is null: then the call answers what the
-// C function answers for the null pointer. copy, field_count and split
-// refuse a view at compile time, with a message that names the argument
-// refused (the string or the delimiter) and says to wrap it in std::string:
-// their C functions read up to a terminator, which a view does not have.
-// A heap copy made quietly on every call would hide its cost, and a stack
-// buffer would fail views longer than itself; std::string(view) at the call
-// site shows the copy (the library copies the string once more itself).
-//
-// Editors. trim and remove_last_line_ending edit a std::string as the C
-// functions edit its c_str() and leave it holding the C string they produce:
-// an embedded NUL and every byte after it are dropped, as the C string ends
-// before them. to_upper edits all size() bytes, NULs included, as
-// RIZ_StringToUpper takes a length; an empty std::string has nothing to
-// upper-case and is not passed on (the C function would log a zero length as
-// an error). The std::string forms cannot fail and return nothing; the char *
-// forms return what the C function returns, status as a bool.
-//
-// Split. kavo::split answers a kavo::Fields, the owner of the block, and
-// the Fields tests true when the split succeeded. The C function gives no
-// reason for a failure beyond -1 (the library logs what it can), so "the
-// fields or not" says all there is: a failed split owns no block and is
-// false and empty, a string without fields is a split that succeeded, true
-// and empty. Returned by value, the Fields lives as long as the loop in
-// `for (std::string_view f : kavo::split(line, ":"))`. A named Fields also
-// answers *fields, fields->, value() and has_value(), so that code written
-// for an optional result reads the same, and fails as that code expects:
-// value() on a failed split prints a line naming the call on stderr and
-// aborts in every build, * and -> do under the checks below. Its iterators
-// are random access to C++20's concepts (iterator_concept) and input
-// iterators to the legacy algorithms (iterator_category), as a field read
-// is a std::string_view, a value and not a reference; std::prev and a
-// negative std::advance need a bidirectional category, so step back with
-// --it or it - n. On the temporary a call returns,
-// those and begin(), end(), cbegin(), cend(), front(), back(), operator[]
-// and data() are deleted: whatever they gave would point into a block freed
-// at the end of the statement. On a named Fields they carry clang's
-// lifetimebound, so that clang warns where one outlives the Fields in a way
-// one statement shows, such as a field of a local Fields returned.
-//
-// Checks. In every build, whatever mode the standard library is in,
-// Fields::front, back and operator[] check their preconditions, and * and ->
-// that the split succeeded; a failed one prints a line naming the call on
-// stderr and aborts. KAVO_ASSERTIONS=0 leaves them out; then those
-// accessors read the table as they are asked to. The checks cost a compare
-// and a branch per read; a range-for reads through the iterators, which are
-// never checked.
-//
-// Needs C++17 (std::string_view, std::optional, inline variables); C and
-// older C++ use zure_string.h.
+// A string argument is a const char * (null as the C function takes it), a
+// std::string (its c_str()) or, for the predicates and split_all, a
+// std::string_view; a delimiter may also be a char. What is refused, a view
+// where a terminator is needed or an integer as a delimiter, is refused at
+// compile time with one line saying what to write. kavo_string++(3) has the
+// rules in full: views, editors, the Fields a split returns, its checks
+// (on unless KAVO_ASSERTIONS is 0) and split_all's fields.
 #ifndef ZURE_STRING_HPP
 #define ZURE_STRING_HPP
 
@@ -100,6 +39,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -122,18 +62,17 @@
 #define KAVO_DETAIL_CHECKED 1
 #endif
 
-// A precondition of an accessor. Without the checks neither it nor the
-// failure is evaluated, so the accessor compiles to its read alone.
+// Without the checks neither the precondition nor the failure is evaluated,
+// so the accessor compiles to its read alone.
 #ifdef KAVO_DETAIL_CHECKED
 #define KAVO_DETAIL_EXPECT(holds, failed) ((holds) ? static_cast<void>(0) : (failed))
 #else
 #define KAVO_DETAIL_EXPECT(holds, failed) static_cast<void>(0)
 #endif
 
-// What a Fields hands out (a field, an iterator, the table, the Fields
-// itself) lives no longer than the Fields: clang's lifetimebound lets clang
-// see it. Spelled only where the compiler knows it, as others may warn about
-// an attribute they do not know; undefined at the end of the header.
+// What a Fields or a split_all range hands out lives no longer than it:
+// clang's lifetimebound lets clang see that. Spelled only where the compiler
+// knows it, as others may warn about an attribute they do not know.
 #if defined(__has_cpp_attribute)
 #if __has_cpp_attribute(clang::lifetimebound)
 #define KAVO_DETAIL_LIFETIMEBOUND [[clang::lifetimebound]]
@@ -144,9 +83,9 @@
 #endif
 
 // A checked accessor is a read, a compare and a branch to a report kept out
-// of line, off the hot path. At -Os the compare alone tips GCC into calling
-// the accessor rather than inlining it, which costs a read five times what
-// the check does (bench/README.md), so the accessors are always inlined.
+// of line. At -Os the compare alone tips GCC into calling the accessor
+// rather than inlining it, which costs a read five times what the check
+// does (bench/README.md), so the accessors are always inlined.
 #if defined(__GNUC__)
 #define KAVO_DETAIL_COLD __attribute__((noinline, cold))
 #define KAVO_DETAIL_INLINE __attribute__((always_inline))
@@ -159,84 +98,61 @@ namespace kavo {
 
 namespace detail {
 
-inline const char *c_str(const char *str) noexcept
+// The adapter to a string-like argument: what a type is to this header.
+// A pointer may be null; a std::string_view is never null, and its
+// constructor of std::string is explicit, so a view is not a C string.
+enum class Kind { other, pointer, string, view, byte, integer };
+
+template <typename T>
+constexpr Kind kind_of() noexcept
 {
-    return str;
+    if constexpr (std::is_same_v<T, char>)
+        return Kind::byte;
+    else if constexpr (std::is_integral_v<T>)  // NULL and 0 among them: no string, no delimiter
+        return Kind::integer;
+    else if constexpr (std::is_convertible_v<const T &, const char *>)
+        return Kind::pointer;
+    else if constexpr (std::is_convertible_v<const T &, const std::string &>)
+        return Kind::string;
+    else if constexpr (std::is_convertible_v<const T &, std::string_view>)
+        return Kind::view;
+    else
+        return Kind::other;
 }
 
-inline const char *c_str(const std::string &str) noexcept
+template <typename T>
+constexpr Kind kind = kind_of<T>();
+
+template <typename T>
+constexpr bool is_c_string = kind<T> == Kind::pointer || kind<T> == Kind::string;
+
+// Overloads, not a template: a type that converts to std::string converts
+// at the call, so that its temporary lives through the C call.
+inline const char *c_str(const char *str) noexcept { return str; }
+inline const char *c_str(const std::string &str) noexcept { return str.c_str(); }
+
+// A string argument as a view of its bytes: a std::string's or a view's
+// size() bytes, a C string's up to its terminator; nothing for a null
+// pointer, which the C functions take as no string and a view cannot be.
+template <typename T>
+std::optional<std::string_view> view_of(const T &str) noexcept
 {
-    return str.c_str();
+    if constexpr (std::is_same_v<T, std::nullptr_t>) {
+        return std::nullopt;  // not a pointer that strlen could be warned about
+    } else if constexpr (kind<T> == Kind::pointer) {
+        const char *const pointer = str;
+        if (pointer == nullptr)
+            return std::nullopt;
+        return std::string_view(pointer);
+    } else {
+        return std::string_view(str);
+    }
 }
-
-// Well-formed when every type is one the C functions can take as it is: a
-// const char * (or an array, or nullptr) or a std::string. A std::string_view
-// is not: its constructor of std::string is explicit.
-template <typename... Strings>
-using if_c_strings = std::void_t<decltype(c_str(std::declval<const Strings &>()))...>;
-
-template <typename String, typename = void>
-constexpr bool is_c_string = false;
-template <typename String>
-constexpr bool is_c_string<String, if_c_strings<String>> = true;
-
-// A string the C functions cannot take as it is, but a view of it can be
-// made: a std::string_view, or a type that converts to one.
-template <typename String>
-constexpr bool is_view =
-    std::is_convertible_v<const String &, std::string_view> && !is_c_string<String>;
-
-// Well-formed when every type is a C string or a view, and one is a view:
-// the predicates then read views, and copy refuses with a message rather
-// than leave the reader a failed overload set to decode.
-template <typename... Strings>
-using if_view_among = std::enable_if_t<((is_c_string<Strings> || is_view<Strings>) && ...) &&
-                                       (is_view<Strings> || ...)>;
-
-// Well-formed for the arguments of field_count and split when one of them
-// is a view, which the call refuses with a message naming it; the delimiter
-// may be a char.
-template <typename Str, typename Delim>
-using if_view_argument = std::enable_if_t<
-    (is_c_string<Str> || is_view<Str>) &&
-    (is_c_string<Delim> || is_view<Delim> || std::is_same_v<Delim, char>) &&
-    (is_view<Str> || is_view<Delim>)>;
-
-// Exactly a char: an integer, NULL among them, is no delimiter.
-template <typename Delim>
-using if_char = std::enable_if_t<std::is_same_v<Delim, char>>;
-
-// Exactly an integer other than char: NULL, 0 and 59 are no delimiter, and
-// calls given one are refused with a message saying what to write.
-template <typename Delim>
-using if_integer =
-    std::enable_if_t<std::is_integral_v<Delim> && !std::is_same_v<Delim, char>>;
-
-// False, but only once the template it appears in is instantiated.
-template <typename...>
-constexpr bool always_false = false;
 
 // The bytes a C function sees of a view: those before its first NUL.
 inline std::string_view before_nul(std::string_view view) noexcept
 {
-    const std::size_t nul = view.find('\0');
-    return nul == std::string_view::npos ? view : std::string_view(view.data(), nul);
-}
-
-// An argument of a predicate that reads views, as a view of its bytes;
-// nothing for a null pointer, which the C functions take as no string, and
-// which a view cannot stand for. A pointer, an array or nullptr takes the
-// first overload, a std::string or a view the second.
-inline std::optional<std::string_view> view_of(const char *str) noexcept
-{
-    if (str == nullptr)
-        return std::nullopt;
-    return std::string_view(str);
-}
-
-inline std::optional<std::string_view> view_of(std::string_view str) noexcept
-{
-    return str;
+    return view.substr(0, view.find('\0'));
 }
 
 // As the library classifies: the byte as an unsigned char, in the calling
@@ -244,25 +160,6 @@ inline std::optional<std::string_view> view_of(std::string_view str) noexcept
 inline bool is_space(char byte) noexcept
 {
     return std::isspace(static_cast<unsigned char>(byte)) != 0;
-}
-
-// Decimal digits are '0' to '9' in every locale (ISO C 7.4.1.5).
-inline bool is_digit(char byte) noexcept
-{
-    return byte >= '0' && byte <= '9';
-}
-
-inline bool starts_with(std::string_view str, std::string_view affix) noexcept
-{
-    return str.size() >= affix.size() &&
-           std::char_traits<char>::compare(str.data(), affix.data(), affix.size()) == 0;
-}
-
-inline bool ends_with(std::string_view str, std::string_view affix) noexcept
-{
-    return str.size() >= affix.size() &&
-           std::char_traits<char>::compare(str.data() + (str.size() - affix.size()), affix.data(),
-                                           affix.size()) == 0;
 }
 
 // How many bytes RIZ_RemoveLastRn removes from a C string of `length` bytes.
@@ -304,40 +201,45 @@ inline std::size_t line_ending_length(const char *str, std::size_t length) noexc
 }  // namespace detail
 
 // ---- Predicates ----
+// Two C strings go to the C function. Otherwise each argument is read as a
+// view, in place, and the call answers what the C function answers for the
+// bytes before each one's first NUL; a null pointer beside a view gets the
+// C function's answer for a null pointer.
 
-template <typename A, typename B, typename = detail::if_c_strings<A, B>>
+template <typename A, typename B>
 [[nodiscard]] bool is_equal(const A &a, const B &b) noexcept
 {
-    return RIZ_IsStringEqual(detail::c_str(a), detail::c_str(b)) == 1;
+    if constexpr (detail::is_c_string<A> && detail::is_c_string<B>) {
+        return RIZ_IsStringEqual(detail::c_str(a), detail::c_str(b)) == 1;
+    } else {
+        // RIZ_IsStringEqual answers 0 when either string is null.
+        const auto first = detail::view_of(a), second = detail::view_of(b);
+        return first && second && detail::before_nul(*first) == detail::before_nul(*second);
+    }
 }
 
-// RIZ_IsStringEqual answers 0 when either string is null.
-template <typename A, typename B, typename = detail::if_view_among<A, B>, typename = void>
-[[nodiscard]] bool is_equal(const A &a, const B &b) noexcept
-{
-    const std::optional<std::string_view> first = detail::view_of(a), second = detail::view_of(b);
-    return first && second && detail::before_nul(*first) == detail::before_nul(*second);
-}
-
+// The pointer forms take NULL and 0 as the null pointer they are; the
+// templates take the rest.
 [[nodiscard]] inline bool is_blank(const char *str) noexcept
 {
     return RIZ_IsSpaceString(str) == 1;
 }
 
-[[nodiscard]] inline bool is_blank(const std::string &str) noexcept
+template <typename Str, typename = std::enable_if_t<detail::kind<Str> == detail::Kind::string ||
+                                                    detail::kind<Str> == detail::Kind::view>>
+[[nodiscard]] bool is_blank(const Str &str) noexcept
 {
-    return RIZ_IsSpaceString(str.c_str()) == 1;
-}
-
-[[nodiscard]] inline bool is_blank(std::string_view str) noexcept
-{
-    for (const char byte : str) {
-        if (byte == '\0')
-            return true;
-        if (!detail::is_space(byte))
-            return false;
+    if constexpr (detail::kind<Str> == detail::Kind::string) {
+        return RIZ_IsSpaceString(detail::c_str(str)) == 1;
+    } else {
+        for (const char byte : std::string_view(str)) {
+            if (byte == '\0')
+                return true;
+            if (!detail::is_space(byte))
+                return false;
+        }
+        return true;
     }
-    return true;
 }
 
 [[nodiscard]] inline bool is_digits(const char *str) noexcept
@@ -345,66 +247,65 @@ template <typename A, typename B, typename = detail::if_view_among<A, B>, typena
     return RIZ_IsDigitString(str) == 1;
 }
 
-[[nodiscard]] inline bool is_digits(const std::string &str) noexcept
+template <typename Str, typename = std::enable_if_t<detail::kind<Str> == detail::Kind::string ||
+                                                    detail::kind<Str> == detail::Kind::view>>
+[[nodiscard]] bool is_digits(const Str &str) noexcept
 {
-    return RIZ_IsDigitString(str.c_str()) == 1;
-}
-
-[[nodiscard]] inline bool is_digits(std::string_view str) noexcept
-{
-    if (str.empty() || str.front() == '\0')
-        return false;
-    for (const char byte : str) {
-        if (byte == '\0')
-            return true;
-        if (!detail::is_digit(byte))
+    if constexpr (detail::kind<Str> == detail::Kind::string) {
+        return RIZ_IsDigitString(detail::c_str(str)) == 1;
+    } else {
+        const std::string_view bytes = str;
+        if (bytes.empty() || bytes.front() == '\0')
             return false;
+        for (const char byte : bytes) {
+            if (byte == '\0')
+                return true;
+            if (byte < '0' || byte > '9')  // the digits in every locale (ISO C 7.4.1.5)
+                return false;
+        }
+        return true;
     }
-    return true;
 }
 
-template <typename Str, typename Prefix, typename = detail::if_c_strings<Str, Prefix>>
+template <typename Str, typename Prefix>
 [[nodiscard]] bool has_prefix(const Str &str, const Prefix &prefix) noexcept
 {
-    return RIZ_IsPrefixString(detail::c_str(str), detail::c_str(prefix)) == 1;
+    if constexpr (detail::is_c_string<Str> && detail::is_c_string<Prefix>) {
+        return RIZ_IsPrefixString(detail::c_str(str), detail::c_str(prefix)) == 1;
+    } else {
+        // A null string or prefix is blank, and a blank one matches nothing.
+        const auto bytes = detail::view_of(str), affix = detail::view_of(prefix);
+        if (!bytes || !affix)
+            return false;
+        // A prefix without NUL matches only bytes before str's first NUL, and
+        // str holding a prefix that is not blank is not blank either.
+        const std::string_view wanted = detail::before_nul(*affix);
+        return !is_blank(wanted) && bytes->substr(0, wanted.size()) == wanted;
+    }
 }
 
-template <typename Str, typename Prefix, typename = detail::if_view_among<Str, Prefix>,
-          typename = void>
-[[nodiscard]] bool has_prefix(const Str &str, const Prefix &prefix) noexcept
-{
-    // A null string or prefix is blank, and a blank one matches nothing.
-    const std::optional<std::string_view> bytes = detail::view_of(str);
-    const std::optional<std::string_view> affix = detail::view_of(prefix);
-    if (!bytes || !affix)
-        return false;
-    // A prefix without NUL matches only bytes before str's first NUL, and
-    // str holding a prefix that is not blank is not blank either.
-    const std::string_view wanted = detail::before_nul(*affix);
-    return !is_blank(wanted) && detail::starts_with(*bytes, wanted);
-}
-
-template <typename Str, typename Suffix, typename = detail::if_c_strings<Str, Suffix>>
+template <typename Str, typename Suffix>
 [[nodiscard]] bool has_suffix(const Str &str, const Suffix &suffix) noexcept
 {
-    return RIZ_IsPostfixString(detail::c_str(str), detail::c_str(suffix)) == 1;
-}
-
-template <typename Str, typename Suffix, typename = detail::if_view_among<Str, Suffix>,
-          typename = void>
-[[nodiscard]] bool has_suffix(const Str &str, const Suffix &suffix) noexcept
-{
-    // A null string or suffix is blank, and a blank one matches nothing.
-    const std::optional<std::string_view> bytes = detail::view_of(str);
-    const std::optional<std::string_view> affix = detail::view_of(suffix);
-    if (!bytes || !affix)
-        return false;
-    // str holding a suffix that is not blank is not blank either.
-    const std::string_view wanted = detail::before_nul(*affix);
-    return !is_blank(wanted) && detail::ends_with(detail::before_nul(*bytes), wanted);
+    if constexpr (detail::is_c_string<Str> && detail::is_c_string<Suffix>) {
+        return RIZ_IsPostfixString(detail::c_str(str), detail::c_str(suffix)) == 1;
+    } else {
+        // A null string or suffix is blank, and a blank one matches nothing.
+        const auto bytes = detail::view_of(str), affix = detail::view_of(suffix);
+        if (!bytes || !affix)
+            return false;
+        // str holding a suffix that is not blank is not blank either.
+        const std::string_view wanted = detail::before_nul(*affix);
+        const std::string_view c_bytes = detail::before_nul(*bytes);
+        return !is_blank(wanted) && c_bytes.size() >= wanted.size() &&
+               c_bytes.substr(c_bytes.size() - wanted.size()) == wanted;
+    }
 }
 
 // ---- In-place editors ----
+// The std::string forms leave the C string the C function leaves (bytes from
+// an embedded NUL on are dropped) and cannot fail; the char * forms answer
+// the C status as a bool.
 
 // False when str is null.
 inline bool trim(char *str) noexcept
@@ -425,6 +326,8 @@ inline bool to_upper(char *str, uint32_t len) noexcept
     return RIZ_StringToUpper(str, len) == 0;
 }
 
+// All size() bytes, NULs included; an empty string is not passed on, as the
+// C function would log its zero length as an error.
 inline void to_upper(std::string &str) noexcept
 {
     // A call takes at most UINT32_MAX bytes; case mapping is byte by byte,
@@ -454,6 +357,8 @@ inline void remove_last_line_ending(std::string &str) noexcept
 }
 
 // ---- Copy, count and split ----
+// These C functions read up to a terminator, which a view does not have:
+// std::string(view) at the call shows the copy that a view would need.
 
 // Releases memory the library allocated. Stateless, so a unique_ptr with it
 // is the size of a pointer.
@@ -470,60 +375,39 @@ static_assert(sizeof(std::unique_ptr<char, free_deleter>) == sizeof(char *),
     return std::unique_ptr<char, free_deleter>(RIZ_GetResourceBuffFromStr(str));
 }
 
-[[nodiscard]] inline std::unique_ptr<char, free_deleter> copy(const std::string &str) noexcept
+template <typename Str, typename = std::enable_if_t<detail::kind<Str> == detail::Kind::string ||
+                                                    detail::kind<Str> == detail::Kind::view>>
+[[nodiscard]] std::unique_ptr<char, free_deleter> copy(const Str &str) noexcept
 {
-    return copy(str.c_str());
-}
-
-template <typename View, typename = detail::if_view_among<View>>
-std::unique_ptr<char, free_deleter> copy(const View &) noexcept
-{
-    static_assert(detail::always_false<View>,
+    static_assert(detail::kind<Str> != detail::Kind::view,
                   "kavo::copy takes no std::string_view, which has no terminator: write "
                   "kavo::copy(std::string(view))");
-    return nullptr;
+    return copy(detail::c_str(str));
 }
 
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
+template <typename Str, typename Delim>
 [[nodiscard]] std::optional<uint32_t> field_count(const Str &str, const Delim &delim) noexcept
 {
-    uint32_t count;  // written by the call on success only
-    if (RIZ_GetStringFieldCount(detail::c_str(str), detail::c_str(delim), &count) != 0)
-        return std::nullopt;
-    return count;
-}
-
-// The fields between runs of one byte.
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str>,
-          typename = detail::if_char<Delim>>
-[[nodiscard]] std::optional<uint32_t> field_count(const Str &str, Delim delim) noexcept
-{
-    const char bytes[] = {delim, '\0'};
-    return field_count(str, bytes);
-}
-
-template <typename Str, typename Delim, typename = detail::if_view_argument<Str, Delim>,
-          typename = void>
-std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
-{
-    static_assert(!detail::is_view<Str>,
+    static_assert(detail::kind<Str> != detail::Kind::view,
                   "kavo::field_count takes no std::string_view as its string, which has no "
                   "terminator: write kavo::field_count(std::string(view), delim)");
-    static_assert(!detail::is_view<Delim>,
+    static_assert(detail::kind<Delim> != detail::Kind::view,
                   "kavo::field_count takes no std::string_view as its delimiter, which has no "
                   "terminator: write kavo::field_count(str, std::string(delim))");
-    return std::nullopt;
-}
-
-template <typename Str, typename Delim, typename = detail::if_integer<Delim>, typename = void,
-          typename = void>
-std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
-{
-    static_assert(detail::always_false<Delim>,
+    static_assert(detail::kind<Delim> != detail::Kind::integer,
                   "kavo::field_count takes no integer as its delimiter, NULL and 0 among them: "
                   "write a char, as in kavo::field_count(str, ';'), or a string, as in "
                   "kavo::field_count(str, \";\")");
-    return std::nullopt;
+    if constexpr (detail::kind<Delim> == detail::Kind::byte) {
+        // The fields between runs of one byte; '\0' names none.
+        const char bytes[] = {delim, '\0'};
+        return field_count(str, bytes);
+    } else {
+        uint32_t count;  // written by the call on success only
+        if (RIZ_GetStringFieldCount(detail::c_str(str), detail::c_str(delim), &count) != 0)
+            return std::nullopt;
+        return count;
+    }
 }
 
 // The fields of one split: owns the block of RIZ_TransString2Array and frees
@@ -536,18 +420,18 @@ std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
 // reference to the Fields is deleted on an rvalue: from the temporary a call
 // returns, it would point into a block freed at the end of the statement. A
 // range-for over the temporary is sound, as the loop binds it to a reference
-// that lives as long as the loop and calls begin() and end() on that. On an
-// lvalue the same accessors are lifetimebound.
+// that lives as long as the loop. On an lvalue the same accessors are
+// lifetimebound.
 class Fields {
 public:
-    // Random access over the fields; each one read is a view of its bytes,
-    // measured (strlen) when read. Read-only: the slot table is reordered
-    // through data(). A field read lives as long as the Fields, not as long
-    // as the iterator, so nothing here is lifetimebound.
+    // Random access over the fields, each read as a view of its bytes,
+    // measured when read. A field lives as long as the Fields, not as long
+    // as the iterator, so nothing here is lifetimebound. *it is a value,
+    // which a legacy forward iterator's may not be: the legacy algorithms
+    // see an input iterator, C++20's concepts random access.
     class const_iterator {
     public:
-        // What it-> answers: the field read, kept for the expression, so
-        // that it->size() reads as it does on a container of views.
+        // What it-> answers: the field read, kept for the expression.
         class arrow_proxy {
         public:
             const std::string_view *operator->() const noexcept KAVO_DETAIL_LIFETIMEBOUND
@@ -558,14 +442,9 @@ public:
         private:
             friend class const_iterator;
             explicit arrow_proxy(std::string_view field) noexcept : field_(field) {}
-
             std::string_view field_;
         };
 
-        // A field is read as a view, a value: *it is no reference, which a
-        // legacy forward iterator's must be, so the legacy algorithms are
-        // told input, and walk. C++20's concepts take a value as the
-        // reference, and see random access.
         using iterator_category = std::input_iterator_tag;
         using iterator_concept = std::random_access_iterator_tag;
         using value_type = std::string_view;
@@ -579,28 +458,10 @@ public:
         arrow_proxy operator->() const noexcept { return arrow_proxy(*slot_); }
         std::string_view operator[](difference_type n) const noexcept { return slot_[n]; }
 
-        const_iterator &operator++() noexcept
-        {
-            ++slot_;
-            return *this;
-        }
-        const_iterator operator++(int) noexcept
-        {
-            const const_iterator before = *this;
-            ++slot_;
-            return before;
-        }
-        const_iterator &operator--() noexcept
-        {
-            --slot_;
-            return *this;
-        }
-        const_iterator operator--(int) noexcept
-        {
-            const const_iterator before = *this;
-            --slot_;
-            return before;
-        }
+        const_iterator &operator++() noexcept { return *this += 1; }
+        const_iterator &operator--() noexcept { return *this -= 1; }
+        const_iterator operator++(int) noexcept { return std::exchange(*this, *this + 1); }
+        const_iterator operator--(int) noexcept { return std::exchange(*this, *this - 1); }
         const_iterator &operator+=(difference_type n) noexcept
         {
             slot_ += n;
@@ -612,46 +473,19 @@ public:
             return *this;
         }
 
-        friend const_iterator operator+(const_iterator it, difference_type n) noexcept
-        {
-            return it += n;
-        }
-        friend const_iterator operator+(difference_type n, const_iterator it) noexcept
-        {
-            return it += n;
-        }
-        friend const_iterator operator-(const_iterator it, difference_type n) noexcept
-        {
-            return it -= n;
-        }
+        friend const_iterator operator+(const_iterator it, difference_type n) noexcept { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) noexcept { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) noexcept { return it -= n; }
         friend difference_type operator-(const_iterator a, const_iterator b) noexcept
         {
             return a.slot_ - b.slot_;
         }
-        friend bool operator==(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ == b.slot_;
-        }
-        friend bool operator!=(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ != b.slot_;
-        }
-        friend bool operator<(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ < b.slot_;
-        }
-        friend bool operator>(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ > b.slot_;
-        }
-        friend bool operator<=(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ <= b.slot_;
-        }
-        friend bool operator>=(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ >= b.slot_;
-        }
+        friend bool operator==(const_iterator a, const_iterator b) noexcept { return a.slot_ == b.slot_; }
+        friend bool operator!=(const_iterator a, const_iterator b) noexcept { return a.slot_ != b.slot_; }
+        friend bool operator<(const_iterator a, const_iterator b) noexcept { return a.slot_ < b.slot_; }
+        friend bool operator>(const_iterator a, const_iterator b) noexcept { return a.slot_ > b.slot_; }
+        friend bool operator<=(const_iterator a, const_iterator b) noexcept { return a.slot_ <= b.slot_; }
+        friend bool operator>=(const_iterator a, const_iterator b) noexcept { return a.slot_ >= b.slot_; }
 
     private:
         friend class Fields;
@@ -696,16 +530,14 @@ public:
     std::size_t size() const noexcept { return count_; }
     bool empty() const noexcept { return count_ == 0; }
 
-    // Field i, for i < size().
+    // Field i, for i < size(); the first and the last, of a Fields that is
+    // not empty.
     KAVO_DETAIL_INLINE std::string_view operator[](std::size_t i) const & noexcept
         KAVO_DETAIL_LIFETIMEBOUND
     {
         KAVO_DETAIL_EXPECT(i < count_, detail::field_out_of_range(i, count_));
         return block_[i];
     }
-    std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
-
-    // The first and the last field, of a Fields that is not empty.
     KAVO_DETAIL_INLINE std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
         KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("front()"));
@@ -716,13 +548,11 @@ public:
         KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("back()"));
         return block_[count_ - 1];
     }
-    std::string_view front() const && = delete;  // name the Fields first
-    std::string_view back() const && = delete;   // name the Fields first
+    std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
+    std::string_view front() const && = delete;                     // name the Fields first
+    std::string_view back() const && = delete;                      // name the Fields first
 
-    const_iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        return const_iterator(block_);
-    }
+    const_iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return const_iterator(block_); }
     const_iterator end() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
         return const_iterator(block_ + count_);
@@ -736,48 +566,25 @@ public:
 
     // The null-terminated table of size() fields, for C code; the Fields
     // keeps it. Null when the Fields owns no block. Reordering its slots
-    // (std::sort on data() to data() + size()) reorders the fields.
+    // reorders the fields.
     char **data() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return block_; }
     char **data() const && = delete;  // release() hands the block over
 
-    // The Fields itself, for code that treats the split as an optional
-    // result, and, as std::optional's, only for a split that succeeded.
-    // value() on a failed split ends the program in every build, as
-    // std::optional's value() always reports an empty one; * and -> do
-    // under the checks, and with KAVO_ASSERTIONS=0 give the Fields, which
-    // then reads as no fields.
-    Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator*()"));
-        return *this;
-    }
+    // The Fields itself, for code written for an optional result, and, as
+    // std::optional's, only for a split that succeeded: value() on a failed
+    // split ends the program in every build, * and -> under the checks.
+    Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return expect(*this, "operator*()"); }
     const Fields &operator*() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator*()"));
-        return *this;
+        return expect(*this, "operator*()");
     }
-    Fields *operator->() & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator->()"));
-        return this;
-    }
+    Fields *operator->() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return &expect(*this, "operator->()"); }
     const Fields *operator->() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator->()"));
-        return this;
+        return &expect(*this, "operator->()");
     }
-    Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        if (block_ == nullptr)
-            detail::split_failed("value()");
-        return *this;
-    }
-    const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        if (block_ == nullptr)
-            detail::split_failed("value()");
-        return *this;
-    }
+    Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return ensure(*this); }
+    const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return ensure(*this); }
     const Fields &operator*() const && = delete;   // for (f : kavo::split(s, d)) needs no *
     const Fields *operator->() const && = delete;  // name the Fields first
     const Fields &value() const && = delete;       // for (f : kavo::split(s, d)) needs no .value()
@@ -791,51 +598,50 @@ public:
     }
 
 private:
+    // A Fields or a const one, as the accessor that names it was called on.
+    template <typename Self>
+    KAVO_DETAIL_INLINE static Self &expect(Self &self, const char *accessor) noexcept
+    {
+        static_cast<void>(accessor);  // named by the check alone
+        KAVO_DETAIL_EXPECT(self.block_ != nullptr, detail::split_failed(accessor));
+        return self;
+    }
+    template <typename Self>
+    static Self &ensure(Self &self) noexcept
+    {
+        if (self.block_ == nullptr)
+            detail::split_failed("value()");
+        return self;
+    }
+
     char **block_ = nullptr;
     uint32_t count_ = 0;
 };
 
 // False and empty when the C function fails; see Fields.
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
+template <typename Str, typename Delim>
 [[nodiscard]] Fields split(const Str &str, const Delim &delim) noexcept
 {
-    char **block;  // both written by the call on success only
-    uint32_t count;
-    if (RIZ_TransString2Array(detail::c_str(str), detail::c_str(delim), &block, &count) != 0)
-        return Fields();
-    return Fields(block, count);
-}
-
-// The fields between runs of one byte, as in kavo::split(line, ':').
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str>,
-          typename = detail::if_char<Delim>>
-[[nodiscard]] Fields split(const Str &str, Delim delim) noexcept
-{
-    const char bytes[] = {delim, '\0'};
-    return split(str, bytes);
-}
-
-template <typename Str, typename Delim, typename = detail::if_view_argument<Str, Delim>,
-          typename = void>
-Fields split(const Str &, const Delim &) noexcept
-{
-    static_assert(!detail::is_view<Str>,
+    static_assert(detail::kind<Str> != detail::Kind::view,
                   "kavo::split takes no std::string_view as its string, which has no terminator: "
                   "write kavo::split(std::string(view), delim)");
-    static_assert(!detail::is_view<Delim>,
+    static_assert(detail::kind<Delim> != detail::Kind::view,
                   "kavo::split takes no std::string_view as its delimiter, which has no "
                   "terminator: write kavo::split(str, std::string(delim))");
-    return Fields();
-}
-
-template <typename Str, typename Delim, typename = detail::if_integer<Delim>, typename = void,
-          typename = void>
-Fields split(const Str &, const Delim &) noexcept
-{
-    static_assert(detail::always_false<Delim>,
+    static_assert(detail::kind<Delim> != detail::Kind::integer,
                   "kavo::split takes no integer as its delimiter, NULL and 0 among them: write a "
                   "char, as in kavo::split(str, ';'), or a string, as in kavo::split(str, \";\")");
-    return Fields();
+    if constexpr (detail::kind<Delim> == detail::Kind::byte) {
+        // The fields between runs of one byte, as in kavo::split(line, ':').
+        const char bytes[] = {delim, '\0'};
+        return split(str, bytes);
+    } else {
+        char **block;  // both written by the call on success only
+        uint32_t count;
+        if (RIZ_TransString2Array(detail::c_str(str), detail::c_str(delim), &block, &count) != 0)
+            return Fields();
+        return Fields(block, count);
+    }
 }
 
 }  // namespace kavo
