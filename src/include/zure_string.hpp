@@ -644,6 +644,228 @@ template <typename Str, typename Delim>
     }
 }
 
+// ---- Every field: split_all ----
+
+namespace detail {
+
+// A delimiter set as the C split reads one: the bytes before the first NUL,
+// each a delimiter on its own. One distinct byte is found with memchr, more
+// through a table of 256 bits; none leaves the string whole.
+class ByteSet {
+public:
+    explicit ByteSet(std::string_view bytes) noexcept
+    {
+        bytes = before_nul(bytes);
+        if (bytes.empty())
+            return;
+        for (const char byte : bytes)
+            bits_[index(byte)] |= bit(byte);
+        if (bytes.find_first_not_of(bytes[0]) == std::string_view::npos)
+            one_ = bytes[0];
+        else
+            many_ = true;
+    }
+
+    // The first delimiter in [from, end), or end.
+    const char *find(const char *from, const char *end) const noexcept
+    {
+        if (many_) {
+            while (from != end && (bits_[index(*from)] & bit(*from)) == 0)
+                ++from;
+            return from;
+        }
+        if (one_ == '\0' || from == end)
+            return end;
+        const void *const hit = std::memchr(from, one_, static_cast<std::size_t>(end - from));
+        return hit != nullptr ? static_cast<const char *>(hit) : end;
+    }
+
+private:
+    static std::size_t index(char byte) noexcept { return static_cast<unsigned char>(byte) >> 5; }
+    static std::uint32_t bit(char byte) noexcept
+    {
+        return std::uint32_t{1} << (static_cast<unsigned char>(byte) & 31);
+    }
+
+    std::uint32_t bits_[8] = {};
+    char one_ = '\0';  // the one distinct byte; '\0' when there are none or many
+    bool many_ = false;
+};
+
+// What split_all reads of its delimiters: a char names its byte.
+template <typename Delims>
+std::optional<std::string_view> set_of(const Delims &delims) noexcept
+{
+    static_assert(kind<Delims> != Kind::integer,
+                  "kavo::split_all takes no integer as its delimiter, NULL and 0 among them: write "
+                  "a char, as in kavo::split_all(str, ';'), or a string, as in "
+                  "kavo::split_all(str, \";\")");
+    if constexpr (kind<Delims> == Kind::byte)
+        return std::string_view(&delims, 1);
+    else
+        return view_of(delims);
+}
+
+}  // namespace detail
+
+// The range kavo::split_all returns: every field of a text, empty ones too,
+// read lazily as views, with nothing allocated. Text is std::string_view
+// when the range reads the caller's bytes, which must outlive it, and
+// std::string when it keeps the temporary string it was given. Its
+// iterators read the range's delimiter set, so they live no longer than the
+// range: begin() and end() are lifetimebound, and deleted on an rvalue.
+template <typename Text>
+class SplitAll {
+public:
+    // A forward iterator whose *it is a view, a value: the legacy algorithms
+    // see an input iterator, C++20's concepts a forward one.
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using iterator_concept = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        iterator() noexcept = default;
+
+        std::string_view operator*() const noexcept
+        {
+            return std::string_view(field_, static_cast<std::size_t>(stop_ - field_));
+        }
+        iterator &operator++() noexcept
+        {
+            if (stop_ == end_) {
+                set_ = nullptr;
+            } else {
+                field_ = stop_ + 1;
+                seek();
+            }
+            return *this;
+        }
+        iterator operator++(int) noexcept
+        {
+            const iterator before = *this;
+            ++*this;
+            return before;
+        }
+
+        // Fields begin at distinct bytes, so their starts tell them apart.
+        friend bool operator==(const iterator &a, const iterator &b) noexcept
+        {
+            return a.set_ == b.set_ && (a.set_ == nullptr || a.field_ == b.field_);
+        }
+        friend bool operator!=(const iterator &a, const iterator &b) noexcept { return !(a == b); }
+
+    private:
+        friend class SplitAll;
+        iterator(const detail::ByteSet &set, std::string_view text, std::size_t splits) noexcept
+            : set_(&set), field_(text.data()), end_(text.data() + text.size()), left_(splits)
+        {
+            seek();
+        }
+
+        // Ends the field that starts at field_: at its delimiter while a
+        // split is left, else at the end of the text.
+        void seek() noexcept
+        {
+            stop_ = left_ == 0 ? end_ : set_->find(field_, end_);
+            if (stop_ != end_)
+                --left_;
+        }
+
+        const detail::ByteSet *set_ = nullptr;  // null past the last field
+        const char *field_ = nullptr, *stop_ = nullptr, *end_ = nullptr;
+        std::size_t left_ = 0;  // splits left to make
+    };
+    using const_iterator = iterator;
+    using value_type = std::string_view;
+
+    // No fields: a null string or delimiter set.
+    SplitAll() noexcept = default;
+    SplitAll(Text text, std::string_view delims, std::size_t max) noexcept
+        : text_(std::move(text)), set_(delims), max_(max), null_(false)
+    {
+    }
+
+    iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        return null_ ? iterator() : iterator(set_, text_, max_);
+    }
+    iterator end() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return iterator(); }
+    iterator begin() const && = delete;  // name the range first, or loop over it
+    iterator end() const && = delete;    // name the range first, or loop over it
+
+    // The fields in a container of views or strings, as in
+    // kavo::split_all(line, ':').to<std::vector<std::string>>().
+    template <typename Container>
+    Container to() const &
+    {
+        return Container(begin(), end());
+    }
+    template <typename Container>
+    Container to() const &&
+    {
+        static_assert(!std::is_same_v<Text, std::string> ||
+                          !std::is_same_v<typename Container::value_type, std::string_view>,
+                      "kavo::split_all(...).to() of views would point into the string the range "
+                      "frees at the end of the statement: name the range, or take std::string");
+        return Container(begin(), end());
+    }
+
+private:
+    Text text_{};
+    detail::ByteSet set_{std::string_view()};
+    std::size_t max_ = 0;
+    bool null_ = true;
+};
+
+// Every field of str between the bytes of delims, empty ones included: N
+// delimiters make N + 1 fields, "" is one empty field and a null string or
+// delimiter set none. At most max splits are made; the last field is then
+// the rest of str, delimiters and all. str is read to its size(), NULs
+// included, a C string to its terminator; delims is a set as split's is.
+template <typename Str, typename Delims>
+[[nodiscard]] SplitAll<std::string_view> split_all(
+    const Str &str, const Delims &delims,
+    std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
+{
+    const auto text = detail::view_of(str);
+    const auto set = detail::set_of(delims);
+    if (!text || !set)
+        return {};
+    return {*text, *set, max};
+}
+
+// A std::string lvalue: the range reads its bytes, and clang sees that it
+// must not outlive them.
+template <typename Delims>
+[[nodiscard]] SplitAll<std::string_view> split_all(
+    const std::string &str KAVO_DETAIL_LIFETIMEBOUND, const Delims &delims,
+    std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
+{
+    return split_all(std::string_view(str), delims, max);
+}
+
+// A temporary std::string is moved into the range, which keeps it: sound in
+// for (std::string_view f : kavo::split_all(read_line(), ':')).
+template <typename Delims>
+[[nodiscard]] SplitAll<std::string> split_all(
+    std::string &&str, const Delims &delims,
+    std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
+{
+    const auto set = detail::set_of(delims);
+    if (!set)
+        return {};
+    return {std::move(str), *set, max};
+}
+
+// A temporary const std::string cannot be moved, and a view of it would
+// dangle.
+template <typename Delims>
+void split_all(const std::string &&, const Delims &, std::size_t = 0) = delete;
+
 }  // namespace kavo
 
 #undef KAVO_DETAIL_LIFETIMEBOUND
