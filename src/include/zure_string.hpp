@@ -658,26 +658,25 @@ public:
         bytes = before_nul(bytes);
         if (bytes.empty())
             return;
+        if (bytes.find_first_not_of(bytes[0]) == std::string_view::npos) {
+            one_ = bytes[0];
+            return;
+        }
         for (const char byte : bytes)
             bits_[index(byte)] |= bit(byte);
-        if (bytes.find_first_not_of(bytes[0]) == std::string_view::npos)
-            one_ = bytes[0];
-        else
-            many_ = true;
+        many_ = true;
     }
 
-    // The first delimiter in [from, end), or end.
+    // The one distinct byte of the set, or '\0' when it has none or many.
+    char one() const noexcept { return one_; }
+    bool many() const noexcept { return many_; }
+
+    // The first delimiter of a set of many in [from, end), or end.
     const char *find(const char *from, const char *end) const noexcept
     {
-        if (many_) {
-            while (from != end && (bits_[index(*from)] & bit(*from)) == 0)
-                ++from;
-            return from;
-        }
-        if (one_ == '\0' || from == end)
-            return end;
-        const void *const hit = std::memchr(from, one_, static_cast<std::size_t>(end - from));
-        return hit != nullptr ? static_cast<const char *>(hit) : end;
+        while (from != end && (bits_[index(*from)] & bit(*from)) == 0)
+            ++from;
+        return from;
     }
 
 private:
@@ -688,7 +687,7 @@ private:
     }
 
     std::uint32_t bits_[8] = {};
-    char one_ = '\0';  // the one distinct byte; '\0' when there are none or many
+    char one_ = '\0';
     bool many_ = false;
 };
 
@@ -737,7 +736,7 @@ public:
         iterator &operator++() noexcept
         {
             if (stop_ == end_) {
-                set_ = nullptr;
+                done_ = true;
             } else {
                 field_ = stop_ + 1;
                 seek();
@@ -754,30 +753,44 @@ public:
         // Fields begin at distinct bytes, so their starts tell them apart.
         friend bool operator==(const iterator &a, const iterator &b) noexcept
         {
-            return a.set_ == b.set_ && (a.set_ == nullptr || a.field_ == b.field_);
+            return a.done_ == b.done_ && (a.done_ || a.field_ == b.field_);
         }
         friend bool operator!=(const iterator &a, const iterator &b) noexcept { return !(a == b); }
 
     private:
         friend class SplitAll;
         iterator(const detail::ByteSet &set, std::string_view text, std::size_t splits) noexcept
-            : set_(&set), field_(text.data()), end_(text.data() + text.size()), left_(splits)
+            : set_(set.many() ? &set : nullptr), field_(text.data()),
+              end_(text.data() + text.size()), left_(splits), one_(set.one()), done_(false)
         {
             seek();
         }
 
         // Ends the field that starts at field_: at its delimiter while a
-        // split is left, else at the end of the text.
+        // split is left, else at the end of the text. What the set is comes
+        // with the iterator, so that the loop keeps it in registers.
         void seek() noexcept
         {
-            stop_ = left_ == 0 ? end_ : set_->find(field_, end_);
+            stop_ = end_;
+            if (left_ == 0 || field_ == end_)
+                return;
+            if (set_ != nullptr) {
+                stop_ = set_->find(field_, end_);
+            } else if (one_ != '\0') {
+                const void *const hit =
+                    std::memchr(field_, one_, static_cast<std::size_t>(end_ - field_));
+                if (hit != nullptr)
+                    stop_ = static_cast<const char *>(hit);
+            }
             if (stop_ != end_)
                 --left_;
         }
 
-        const detail::ByteSet *set_ = nullptr;  // null past the last field
+        const detail::ByteSet *set_ = nullptr;  // a set of many bytes, else null
         const char *field_ = nullptr, *stop_ = nullptr, *end_ = nullptr;
         std::size_t left_ = 0;  // splits left to make
+        char one_ = '\0';       // the one delimiter, unless the set has none or many
+        bool done_ = true;      // past the last field
     };
     using const_iterator = iterator;
     using value_type = std::string_view;
