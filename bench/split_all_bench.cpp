@@ -25,7 +25,6 @@ void bytes_processed(benchmark::State &state, const SplitInput *input)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input->text.size()));
 }
 
-// One delimiter given as a char, as a caller writes it, a set as a string.
 template <typename Delims>
 void split_all(benchmark::State &state, const SplitInput *input, Delims delims)
 {
@@ -81,11 +80,12 @@ int main(int argc, char **argv)
     static const std::vector<SplitInput> inputs = kavo_bench::split_inputs();
     for (const auto &input : inputs) {
         const std::string name = input.name;
-        const std::string ours = "split_all/ours/" + name;
+        // One delimiter both ways a caller writes it, ':' and ":".
         if (std::strlen(input.delimiters) == 1)
-            benchmark::RegisterBenchmark(ours.c_str(), split_all<char>, &input, input.delimiters[0]);
-        else
-            benchmark::RegisterBenchmark(ours.c_str(), split_all<const char *>, &input, input.delimiters);
+            benchmark::RegisterBenchmark(("split_all/ours_char/" + name).c_str(), split_all<char>,
+                                         &input, input.delimiters[0]);
+        benchmark::RegisterBenchmark(("split_all/ours/" + name).c_str(), split_all<const char *>,
+                                     &input, input.delimiters);
         benchmark::RegisterBenchmark(("split_all/find_loop/" + name).c_str(), find_loop, &input);
         benchmark::RegisterBenchmark(("split_all/c_split/" + name).c_str(), c_split, &input);
     }

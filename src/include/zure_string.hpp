@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
-// zure_string.hpp - the string library of zure_string.h for C++17: bool
-// answers, owning results, std::string and std::string_view arguments.
-// Header only: nothing here throws, uses RTTI or is exported, and it builds
-// with -fno-exceptions -fno-rtti. Each function answers as the C function
-// beside it, and most call it:
+// zure_string.hpp - zure_string.h for C++17, header only, without exceptions
+// or RTTI. Each function answers as the C function beside it:
 //
 //   kavo::                        C function
 //   is_equal(a, b)                RIZ_IsStringEqual
@@ -19,13 +16,9 @@
 //   split(str, delim)             RIZ_TransString2Array
 //   split_all(str, delims[, max]) every field, empty ones too (no C function)
 //
-// A string argument is a const char * (null as the C function takes it), a
-// std::string (its c_str()) or, for the predicates and split_all, a
-// std::string_view; a delimiter may also be a char. What is refused, a view
-// where a terminator is needed or an integer as a delimiter, is refused at
-// compile time with one line saying what to write. kavo_string++(3) has the
-// rules in full: views, editors, the Fields a split returns, its checks
-// (on unless KAVO_ASSERTIONS is 0) and split_all's fields.
+// A string is a const char * (null as in C), a std::string or, for the
+// predicates and split_all, a std::string_view; a delimiter may be a char.
+// Misuse is refused at compile time; kavo_string++(3) has the rest.
 #ifndef ZURE_STRING_HPP
 #define ZURE_STRING_HPP
 
@@ -51,29 +44,17 @@
 
 #include "zure_string.h"
 
-// Whether the accessors check their preconditions: in every build, unless
-// KAVO_ASSERTIONS is 0. The standard library's own modes do not decide, so
-// that a program's reads of a Fields are checked the same way wherever it is
-// built.
-#if !defined(KAVO_ASSERTIONS)
-#define KAVO_DETAIL_CHECKED 1
-// 0 turns them off; 1, or defined as nothing (1 - - 1), on.
-#elif (1 - KAVO_ASSERTIONS - 1) != 0
-#define KAVO_DETAIL_CHECKED 1
-#endif
-
-// Without the checks neither the precondition nor the failure is evaluated,
-// so the accessor compiles to its read alone.
-#ifdef KAVO_DETAIL_CHECKED
+// The accessors' checks, whatever the standard library's mode: on unless
+// KAVO_ASSERTIONS is 0 (empty, 1 - - 1 is on); off, none of it is compiled.
+#if !defined(KAVO_ASSERTIONS) || (1 - KAVO_ASSERTIONS - 1) != 0
 #define KAVO_DETAIL_EXPECT(holds, failed) ((holds) ? static_cast<void>(0) : (failed))
 #else
 #define KAVO_DETAIL_EXPECT(holds, failed) static_cast<void>(0)
 #endif
 
-// What a Fields or a split_all range hands out lives no longer than it:
-// clang's lifetimebound lets clang see that. Spelled only where the compiler
-// knows it, as others may warn about an attribute they do not know.
-#if defined(__has_cpp_attribute)
+// Lets clang see that a view or iterator outlives what it reads; spelled
+// only where known, as other compilers may warn about an unknown attribute.
+#ifdef __has_cpp_attribute
 #if __has_cpp_attribute(clang::lifetimebound)
 #define KAVO_DETAIL_LIFETIMEBOUND [[clang::lifetimebound]]
 #endif
@@ -82,10 +63,8 @@
 #define KAVO_DETAIL_LIFETIMEBOUND
 #endif
 
-// A checked accessor is a read, a compare and a branch to a report kept out
-// of line. At -Os the compare alone tips GCC into calling the accessor
-// rather than inlining it, which costs a read five times what the check
-// does (bench/README.md), so the accessors are always inlined.
+// At -Os a checked accessor's compare tips GCC into calling it rather than
+// inlining it, five times the check's cost (bench/README.md).
 #if defined(__GNUC__)
 #define KAVO_DETAIL_COLD __attribute__((noinline, cold))
 #define KAVO_DETAIL_INLINE __attribute__((always_inline))
@@ -94,46 +73,50 @@
 #define KAVO_DETAIL_INLINE
 #endif
 
+// The refusals of the functions that hand a C string on, as static_assert
+// takes only a literal: a view has no terminator, an integer names no byte.
+#define KAVO_DETAIL_REFUSE_INTEGER(Delim, name)                                                    \
+    static_assert(detail::kind<Delim> != detail::Kind::integer,                                    \
+                  "kavo::" name " takes no integer as its delimiter, NULL and 0 among them: write " \
+                  "a char, as in kavo::" name "(str, ';'), or a string, as in kavo::" name         \
+                  "(str, \";\")")
+#define KAVO_DETAIL_REFUSE_VIEWS(Str, Delim, name)                                                  \
+    static_assert(detail::kind<Str> != detail::Kind::view,                                         \
+                  "kavo::" name " takes no std::string_view as its string, which has no "           \
+                  "terminator: write kavo::" name "(std::string(view), delim)");                    \
+    static_assert(detail::kind<Delim> != detail::Kind::view,                                       \
+                  "kavo::" name " takes no std::string_view as its delimiter, which has no "        \
+                  "terminator: write kavo::" name "(str, std::string(delim))");                     \
+    KAVO_DETAIL_REFUSE_INTEGER(Delim, name)
+
 namespace kavo {
 
 namespace detail {
 
-// The adapter to a string-like argument: what a type is to this header.
-// A pointer may be null; a std::string_view is never null, and its
-// constructor of std::string is explicit, so a view is not a C string.
+// What an argument is to this header. A std::string_view is never null, and
+// its constructor of std::string is explicit, so a view is not a C string.
 enum class Kind { other, pointer, string, view, byte, integer };
 
+// An integer, NULL and 0 among them, is no string and no delimiter.
 template <typename T>
-constexpr Kind kind_of() noexcept
-{
-    if constexpr (std::is_same_v<T, char>)
-        return Kind::byte;
-    else if constexpr (std::is_integral_v<T>)  // NULL and 0 among them: no string, no delimiter
-        return Kind::integer;
-    else if constexpr (std::is_convertible_v<const T &, const char *>)
-        return Kind::pointer;
-    else if constexpr (std::is_convertible_v<const T &, const std::string &>)
-        return Kind::string;
-    else if constexpr (std::is_convertible_v<const T &, std::string_view>)
-        return Kind::view;
-    else
-        return Kind::other;
-}
-
-template <typename T>
-constexpr Kind kind = kind_of<T>();
-
+constexpr Kind kind = std::is_same_v<T, char>                                  ? Kind::byte
+                      : std::is_integral_v<T>                                  ? Kind::integer
+                      : std::is_convertible_v<const T &, const char *>        ? Kind::pointer
+                      : std::is_convertible_v<const T &, const std::string &> ? Kind::string
+                      : std::is_convertible_v<const T &, std::string_view>    ? Kind::view
+                                                                                : Kind::other;
 template <typename T>
 constexpr bool is_c_string = kind<T> == Kind::pointer || kind<T> == Kind::string;
+template <typename T>
+constexpr bool is_text = kind<T> == Kind::string || kind<T> == Kind::view;
 
 // Overloads, not a template: a type that converts to std::string converts
 // at the call, so that its temporary lives through the C call.
 inline const char *c_str(const char *str) noexcept { return str; }
 inline const char *c_str(const std::string &str) noexcept { return str.c_str(); }
 
-// A string argument as a view of its bytes: a std::string's or a view's
-// size() bytes, a C string's up to its terminator; nothing for a null
-// pointer, which the C functions take as no string and a view cannot be.
+// A string's bytes: size() of a std::string or view, a C string's to its
+// terminator; nothing for a null pointer, which a view cannot be.
 template <typename T>
 std::optional<std::string_view> view_of(const T &str) noexcept
 {
@@ -149,62 +132,31 @@ std::optional<std::string_view> view_of(const T &str) noexcept
     }
 }
 
-// The bytes a C function sees of a view: those before its first NUL.
+// The bytes a C function sees of a view.
 inline std::string_view before_nul(std::string_view view) noexcept
 {
     return view.substr(0, view.find('\0'));
 }
 
-// As the library classifies: the byte as an unsigned char, in the calling
-// thread's locale.
-inline bool is_space(char byte) noexcept
+// A failed check: one line on stderr naming the call, then abort, which
+// needs no exceptions; the program ends whether or not the line was written.
+[[noreturn]] KAVO_DETAIL_COLD inline void failed(const char *accessor, const char *what) noexcept
 {
-    return std::isspace(static_cast<unsigned char>(byte)) != 0;
-}
-
-// How many bytes RIZ_RemoveLastRn removes from a C string of `length` bytes.
-inline std::size_t line_ending_length(const char *str, std::size_t length) noexcept
-{
-    if (length < 2)
-        return 0;
-    const char last = str[length - 1];
-    if (last != '\n' && last != '\r')
-        return 0;
-    // Two bytes are looked at only in strings longer than two.
-    return length > 2 && last == '\n' && str[length - 2] == '\r' ? 2 : 1;
-}
-
-// A failed check ends the program as the standard library's do: one line on
-// stderr naming the call, then abort, which needs no exceptions. Whether
-// the line was written changes nothing: the program ends either way.
-[[noreturn]] KAVO_DETAIL_COLD inline void split_failed(const char *accessor) noexcept
-{
-    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the split failed\n", accessor));
+    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: %s\n", accessor, what));
     std::abort();
 }
-
-#ifdef KAVO_DETAIL_CHECKED
-[[noreturn]] KAVO_DETAIL_COLD inline void fields_empty(const char *accessor) noexcept
-{
-    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the result is empty\n", accessor));
-    std::abort();
-}
-
-[[noreturn]] KAVO_DETAIL_COLD inline void field_out_of_range(std::size_t i, std::size_t size) noexcept
+[[noreturn]] KAVO_DETAIL_COLD inline void out_of_range(std::size_t i, std::size_t size) noexcept
 {
     static_cast<void>(std::fprintf(
         stderr, "kavo::Fields::operator[](%zu): the result has %zu fields\n", i, size));
     std::abort();
 }
-#endif
 
 }  // namespace detail
 
 // ---- Predicates ----
-// Two C strings go to the C function. Otherwise each argument is read as a
-// view, in place, and the call answers what the C function answers for the
-// bytes before each one's first NUL; a null pointer beside a view gets the
-// C function's answer for a null pointer.
+// Two C strings go to the C function; otherwise the answer is the C
+// function's for the bytes before each view's first NUL, or a null pointer.
 
 template <typename A, typename B>
 [[nodiscard]] bool is_equal(const A &a, const B &b) noexcept
@@ -212,73 +164,54 @@ template <typename A, typename B>
     if constexpr (detail::is_c_string<A> && detail::is_c_string<B>) {
         return RIZ_IsStringEqual(detail::c_str(a), detail::c_str(b)) == 1;
     } else {
-        // RIZ_IsStringEqual answers 0 when either string is null.
         const auto first = detail::view_of(a), second = detail::view_of(b);
         return first && second && detail::before_nul(*first) == detail::before_nul(*second);
     }
 }
 
-// The pointer forms take NULL and 0 as the null pointer they are; the
-// templates take the rest.
-[[nodiscard]] inline bool is_blank(const char *str) noexcept
-{
-    return RIZ_IsSpaceString(str) == 1;
-}
+// The pointer forms take NULL and 0 as the null pointer they are.
+[[nodiscard]] inline bool is_blank(const char *str) noexcept { return RIZ_IsSpaceString(str) == 1; }
+[[nodiscard]] inline bool is_digits(const char *str) noexcept { return RIZ_IsDigitString(str) == 1; }
 
-template <typename Str, typename = std::enable_if_t<detail::kind<Str> == detail::Kind::string ||
-                                                    detail::kind<Str> == detail::Kind::view>>
+template <typename Str, typename = std::enable_if_t<detail::is_text<Str>>>
 [[nodiscard]] bool is_blank(const Str &str) noexcept
 {
     if constexpr (detail::kind<Str> == detail::Kind::string) {
-        return RIZ_IsSpaceString(detail::c_str(str)) == 1;
+        return is_blank(detail::c_str(str));
     } else {
-        for (const char byte : std::string_view(str)) {
-            if (byte == '\0')
-                return true;
-            if (!detail::is_space(byte))
+        // As the library classifies: an unsigned char, in the thread's locale.
+        for (const char byte : detail::before_nul(str))
+            if (std::isspace(static_cast<unsigned char>(byte)) == 0)
                 return false;
-        }
         return true;
     }
 }
 
-[[nodiscard]] inline bool is_digits(const char *str) noexcept
-{
-    return RIZ_IsDigitString(str) == 1;
-}
-
-template <typename Str, typename = std::enable_if_t<detail::kind<Str> == detail::Kind::string ||
-                                                    detail::kind<Str> == detail::Kind::view>>
+template <typename Str, typename = std::enable_if_t<detail::is_text<Str>>>
 [[nodiscard]] bool is_digits(const Str &str) noexcept
 {
     if constexpr (detail::kind<Str> == detail::Kind::string) {
-        return RIZ_IsDigitString(detail::c_str(str)) == 1;
+        return is_digits(detail::c_str(str));
     } else {
-        const std::string_view bytes = str;
-        if (bytes.empty() || bytes.front() == '\0')
-            return false;
-        for (const char byte : bytes) {
-            if (byte == '\0')
-                return true;
+        const std::string_view bytes = detail::before_nul(str);
+        for (const char byte : bytes)
             if (byte < '0' || byte > '9')  // the digits in every locale (ISO C 7.4.1.5)
                 return false;
-        }
-        return true;
+        return !bytes.empty();
     }
 }
 
+// A null or blank prefix or suffix matches nothing.
 template <typename Str, typename Prefix>
 [[nodiscard]] bool has_prefix(const Str &str, const Prefix &prefix) noexcept
 {
     if constexpr (detail::is_c_string<Str> && detail::is_c_string<Prefix>) {
         return RIZ_IsPrefixString(detail::c_str(str), detail::c_str(prefix)) == 1;
     } else {
-        // A null string or prefix is blank, and a blank one matches nothing.
         const auto bytes = detail::view_of(str), affix = detail::view_of(prefix);
         if (!bytes || !affix)
             return false;
-        // A prefix without NUL matches only bytes before str's first NUL, and
-        // str holding a prefix that is not blank is not blank either.
+        // Without NUL, the prefix matches only bytes before str's first NUL.
         const std::string_view wanted = detail::before_nul(*affix);
         return !is_blank(wanted) && bytes->substr(0, wanted.size()) == wanted;
     }
@@ -290,48 +223,33 @@ template <typename Str, typename Suffix>
     if constexpr (detail::is_c_string<Str> && detail::is_c_string<Suffix>) {
         return RIZ_IsPostfixString(detail::c_str(str), detail::c_str(suffix)) == 1;
     } else {
-        // A null string or suffix is blank, and a blank one matches nothing.
         const auto bytes = detail::view_of(str), affix = detail::view_of(suffix);
         if (!bytes || !affix)
             return false;
-        // str holding a suffix that is not blank is not blank either.
-        const std::string_view wanted = detail::before_nul(*affix);
-        const std::string_view c_bytes = detail::before_nul(*bytes);
-        return !is_blank(wanted) && c_bytes.size() >= wanted.size() &&
-               c_bytes.substr(c_bytes.size() - wanted.size()) == wanted;
+        const std::string_view wanted = detail::before_nul(*affix), text = detail::before_nul(*bytes);
+        return !is_blank(wanted) && text.size() >= wanted.size() &&
+               text.substr(text.size() - wanted.size()) == wanted;
     }
 }
 
 // ---- In-place editors ----
-// The std::string forms leave the C string the C function leaves (bytes from
-// an embedded NUL on are dropped) and cannot fail; the char * forms answer
-// the C status as a bool.
+// A std::string is left as the C string the C function leaves (from a NUL on
+// dropped); a char * form is false for a null str, or a len of 0 (logged).
 
-// False when str is null.
-inline bool trim(char *str) noexcept
-{
-    return RIZ_StringTrim(str) == 0;
-}
+inline bool trim(char *str) noexcept { return RIZ_StringTrim(str) == 0; }
+inline bool to_upper(char *str, uint32_t len) noexcept { return RIZ_StringToUpper(str, len) == 0; }
+inline void remove_last_line_ending(char *str) noexcept { RIZ_RemoveLastRn(str); }
 
 inline void trim(std::string &str) noexcept
 {
     RIZ_StringTrim(str.data());
-    // The C function reports no length; its terminator marks the new end.
-    str.resize(std::char_traits<char>::length(str.data()));
+    str.resize(std::char_traits<char>::length(str.data()));  // the C function reports no length
 }
 
-// False when str is null or len is 0, which the library logs.
-inline bool to_upper(char *str, uint32_t len) noexcept
-{
-    return RIZ_StringToUpper(str, len) == 0;
-}
-
-// All size() bytes, NULs included; an empty string is not passed on, as the
-// C function would log its zero length as an error.
+// All size() bytes, NULs included, in pieces of at most UINT32_MAX; no call
+// for an empty string, whose zero length the C function would log.
 inline void to_upper(std::string &str) noexcept
 {
-    // A call takes at most UINT32_MAX bytes; case mapping is byte by byte,
-    // so longer strings go in pieces.
     constexpr std::size_t kMaxPiece = std::numeric_limits<uint32_t>::max();
     char *rest = str.data();
     for (std::size_t left = str.size(); left != 0;) {
@@ -342,41 +260,34 @@ inline void to_upper(std::string &str) noexcept
     }
 }
 
-inline void remove_last_line_ending(char *str) noexcept
-{
-    RIZ_RemoveLastRn(str);
-}
-
+// RIZ_RemoveLastRn's rule in its own one pass, as calling it would take a
+// second to find the new end. Of one byte none goes, of two one at most.
 inline void remove_last_line_ending(std::string &str) noexcept
 {
-    // RIZ_RemoveLastRn reports no length, so calling it would take a second
-    // pass to find the new end. Its rule needs only the C string's length:
-    // measured once here, that is the one pass the C function makes itself.
     const std::size_t length = std::char_traits<char>::length(str.c_str());
-    str.resize(length - detail::line_ending_length(str.data(), length));
+    const char last = length < 2 ? '\0' : str[length - 1];
+    const bool crlf = length > 2 && last == '\n' && str[length - 2] == '\r';
+    str.resize(length - (crlf ? 2 : last == '\n' || last == '\r' ? 1 : 0));
 }
 
 // ---- Copy, count and split ----
 // These C functions read up to a terminator, which a view does not have:
 // std::string(view) at the call shows the copy that a view would need.
 
-// Releases memory the library allocated. Stateless, so a unique_ptr with it
-// is the size of a pointer.
+// Frees what the library allocated; stateless, a unique_ptr with it is a pointer.
 struct free_deleter {
     void operator()(void *block) const noexcept { std::free(block); }
 };
-
 static_assert(sizeof(std::unique_ptr<char, free_deleter>) == sizeof(char *),
               "free_deleter must add nothing to the pointer");
 
-// Null when the C function returns null: str null, or the copy failed.
+// Null when str is null or the copy failed.
 [[nodiscard]] inline std::unique_ptr<char, free_deleter> copy(const char *str) noexcept
 {
     return std::unique_ptr<char, free_deleter>(RIZ_GetResourceBuffFromStr(str));
 }
 
-template <typename Str, typename = std::enable_if_t<detail::kind<Str> == detail::Kind::string ||
-                                                    detail::kind<Str> == detail::Kind::view>>
+template <typename Str, typename = std::enable_if_t<detail::is_text<Str>>>
 [[nodiscard]] std::unique_ptr<char, free_deleter> copy(const Str &str) noexcept
 {
     static_assert(detail::kind<Str> != detail::Kind::view,
@@ -385,21 +296,12 @@ template <typename Str, typename = std::enable_if_t<detail::kind<Str> == detail:
     return copy(detail::c_str(str));
 }
 
+// A char delimiter is the set of that byte alone; '\0' names none.
 template <typename Str, typename Delim>
 [[nodiscard]] std::optional<uint32_t> field_count(const Str &str, const Delim &delim) noexcept
 {
-    static_assert(detail::kind<Str> != detail::Kind::view,
-                  "kavo::field_count takes no std::string_view as its string, which has no "
-                  "terminator: write kavo::field_count(std::string(view), delim)");
-    static_assert(detail::kind<Delim> != detail::Kind::view,
-                  "kavo::field_count takes no std::string_view as its delimiter, which has no "
-                  "terminator: write kavo::field_count(str, std::string(delim))");
-    static_assert(detail::kind<Delim> != detail::Kind::integer,
-                  "kavo::field_count takes no integer as its delimiter, NULL and 0 among them: "
-                  "write a char, as in kavo::field_count(str, ';'), or a string, as in "
-                  "kavo::field_count(str, \";\")");
+    KAVO_DETAIL_REFUSE_VIEWS(Str, Delim, "field_count");
     if constexpr (detail::kind<Delim> == detail::Kind::byte) {
-        // The fields between runs of one byte; '\0' names none.
         const char bytes[] = {delim, '\0'};
         return field_count(str, bytes);
     } else {
@@ -410,39 +312,26 @@ template <typename Str, typename Delim>
     }
 }
 
-// The fields of one split: owns the block of RIZ_TransString2Array and frees
-// it once, with free, when destroyed. Move-only. A Fields that owns no block
-// (a failed split, default-constructed, moved from, or released) is false
-// and empty, and its data() is null; a split without fields owns a block
-// holding just the null slot, and is true and empty.
-//
-// Every accessor that hands out a view, an iterator, the table or a
-// reference to the Fields is deleted on an rvalue: from the temporary a call
-// returns, it would point into a block freed at the end of the statement. A
-// range-for over the temporary is sound, as the loop binds it to a reference
-// that lives as long as the loop. On an lvalue the same accessors are
-// lifetimebound.
+// The fields of one split, owning the block of RIZ_TransString2Array, which
+// it frees once. Without a block (failed, default, moved from or released)
+// it is false and empty; a split without fields is true and empty. What
+// hands out a view, an iterator, the table or the Fields is lifetimebound,
+// and deleted on an rvalue, whose block dies with the statement: a range-for
+// keeps the temporary for the loop.
 class Fields {
 public:
-    // Random access over the fields, each read as a view of its bytes,
-    // measured when read. A field lives as long as the Fields, not as long
-    // as the iterator, so nothing here is lifetimebound. *it is a value,
-    // which a legacy forward iterator's may not be: the legacy algorithms
-    // see an input iterator, C++20's concepts random access.
+    // Random access to views measured when read, which live as long as the
+    // Fields, not the iterator. *it is a value, which a legacy forward
+    // iterator's may not be: to the legacy algorithms it is an input iterator.
     class const_iterator {
     public:
         // What it-> answers: the field read, kept for the expression.
-        class arrow_proxy {
-        public:
+        struct arrow_proxy {
+            std::string_view field;
             const std::string_view *operator->() const noexcept KAVO_DETAIL_LIFETIMEBOUND
             {
-                return &field_;
+                return &field;
             }
-
-        private:
-            friend class const_iterator;
-            explicit arrow_proxy(std::string_view field) noexcept : field_(field) {}
-            std::string_view field_;
         };
 
         using iterator_category = std::input_iterator_tag;
@@ -453,26 +342,15 @@ public:
         using reference = std::string_view;
 
         const_iterator() noexcept = default;
-
         std::string_view operator*() const noexcept { return *slot_; }
-        arrow_proxy operator->() const noexcept { return arrow_proxy(*slot_); }
+        arrow_proxy operator->() const noexcept { return arrow_proxy{*slot_}; }
         std::string_view operator[](difference_type n) const noexcept { return slot_[n]; }
-
+        const_iterator &operator+=(difference_type n) noexcept { slot_ += n; return *this; }
+        const_iterator &operator-=(difference_type n) noexcept { slot_ -= n; return *this; }
         const_iterator &operator++() noexcept { return *this += 1; }
         const_iterator &operator--() noexcept { return *this -= 1; }
         const_iterator operator++(int) noexcept { return std::exchange(*this, *this + 1); }
         const_iterator operator--(int) noexcept { return std::exchange(*this, *this - 1); }
-        const_iterator &operator+=(difference_type n) noexcept
-        {
-            slot_ += n;
-            return *this;
-        }
-        const_iterator &operator-=(difference_type n) noexcept
-        {
-            slot_ -= n;
-            return *this;
-        }
-
         friend const_iterator operator+(const_iterator it, difference_type n) noexcept { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) noexcept { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) noexcept { return it -= n; }
@@ -490,7 +368,6 @@ public:
     private:
         friend class Fields;
         explicit const_iterator(char *const *slot) noexcept : slot_(slot) {}
-
         char *const *slot_ = nullptr;
     };
     using iterator = const_iterator;
@@ -498,60 +375,41 @@ public:
     using size_type = std::size_t;
 
     Fields() noexcept = default;
-
     // Adopts a block and its count as RIZ_TransString2Array stores them.
     explicit Fields(char **block, uint32_t count) noexcept : block_(block), count_(count) {}
-
-    Fields(Fields &&other) noexcept
-        : block_(std::exchange(other.block_, nullptr)), count_(std::exchange(other.count_, 0))
-    {
-    }
-
+    Fields(Fields &&other) noexcept { *this = std::move(other); }
+    // Sound on itself: other's block is taken before this one is freed.
     Fields &operator=(Fields &&other) noexcept
     {
-        if (this != &other) {
-            std::free(block_);
-            block_ = std::exchange(other.block_, nullptr);
-            count_ = std::exchange(other.count_, 0);
-        }
+        std::free(std::exchange(block_, std::exchange(other.block_, nullptr)));
+        count_ = std::exchange(other.count_, 0);
         return *this;
     }
-
-    Fields(const Fields &) = delete;
-    Fields &operator=(const Fields &) = delete;
-
     ~Fields() { std::free(block_); }
 
-    // True when the Fields owns a block: the split succeeded, with or
-    // without fields.
+    // True when the Fields owns a block: the split succeeded, with or without fields.
     explicit operator bool() const noexcept { return block_ != nullptr; }
     bool has_value() const noexcept { return block_ != nullptr; }
-
     std::size_t size() const noexcept { return count_; }
     bool empty() const noexcept { return count_ == 0; }
 
-    // Field i, for i < size(); the first and the last, of a Fields that is
-    // not empty.
+    // Field i, for i < size(); the first and the last, of a Fields that is not empty.
     KAVO_DETAIL_INLINE std::string_view operator[](std::size_t i) const & noexcept
         KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(i < count_, detail::field_out_of_range(i, count_));
+        KAVO_DETAIL_EXPECT(i < count_, detail::out_of_range(i, count_));
         return block_[i];
     }
     KAVO_DETAIL_INLINE std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("front()"));
+        KAVO_DETAIL_EXPECT(count_ != 0, detail::failed("front()", "the result is empty"));
         return block_[0];
     }
     KAVO_DETAIL_INLINE std::string_view back() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("back()"));
+        KAVO_DETAIL_EXPECT(count_ != 0, detail::failed("back()", "the result is empty"));
         return block_[count_ - 1];
     }
-    std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
-    std::string_view front() const && = delete;                     // name the Fields first
-    std::string_view back() const && = delete;                      // name the Fields first
-
     const_iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return const_iterator(block_); }
     const_iterator end() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
@@ -559,19 +417,12 @@ public:
     }
     const_iterator cbegin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return begin(); }
     const_iterator cend() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return end(); }
-    const_iterator begin() const && = delete;   // name the Fields first
-    const_iterator end() const && = delete;     // name the Fields first
-    const_iterator cbegin() const && = delete;  // name the Fields first
-    const_iterator cend() const && = delete;    // name the Fields first
-
-    // The null-terminated table of size() fields, for C code; the Fields
-    // keeps it. Null when the Fields owns no block. Reordering its slots
-    // reorders the fields.
+    // The null-terminated table of size() fields, for C code, kept by the
+    // Fields; null when it owns no block. Reordering its slots reorders the fields.
     char **data() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return block_; }
-    char **data() const && = delete;  // release() hands the block over
 
-    // The Fields itself, for code written for an optional result, and, as
-    // std::optional's, only for a split that succeeded: value() on a failed
+    // The Fields itself, for code written for an optional result: as
+    // std::optional's, only for a split that succeeded. value() on a failed
     // split ends the program in every build, * and -> under the checks.
     Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return expect(*this, "operator*()"); }
     const Fields &operator*() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
@@ -585,32 +436,37 @@ public:
     }
     Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return ensure(*this); }
     const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return ensure(*this); }
-    const Fields &operator*() const && = delete;   // for (f : kavo::split(s, d)) needs no *
-    const Fields *operator->() const && = delete;  // name the Fields first
-    const Fields &value() const && = delete;       // for (f : kavo::split(s, d)) needs no .value()
 
-    // Hands the block to the caller, who frees it with one free(); the
-    // Fields is left empty and frees nothing.
-    [[nodiscard]] char **release() noexcept
-    {
-        count_ = 0;
-        return std::exchange(block_, nullptr);
-    }
+    // Name the Fields first; for (f : kavo::split(s, d)) needs no * or value().
+    std::string_view operator[](std::size_t i) const && = delete;
+    std::string_view front() const && = delete;
+    std::string_view back() const && = delete;
+    const_iterator begin() const && = delete;
+    const_iterator end() const && = delete;
+    const_iterator cbegin() const && = delete;
+    const_iterator cend() const && = delete;
+    char **data() const && = delete;  // release() hands the block over
+    const Fields &operator*() const && = delete;
+    const Fields *operator->() const && = delete;
+    const Fields &value() const && = delete;
+
+    // The block for the caller to free(), leaving the Fields empty.
+    [[nodiscard]] char **release() noexcept { count_ = 0; return std::exchange(block_, nullptr); }
 
 private:
-    // A Fields or a const one, as the accessor that names it was called on.
+    // A Fields or a const one, as the accessor naming it was called on.
     template <typename Self>
     KAVO_DETAIL_INLINE static Self &expect(Self &self, const char *accessor) noexcept
     {
         static_cast<void>(accessor);  // named by the check alone
-        KAVO_DETAIL_EXPECT(self.block_ != nullptr, detail::split_failed(accessor));
+        KAVO_DETAIL_EXPECT(self.block_ != nullptr, detail::failed(accessor, "the split failed"));
         return self;
     }
     template <typename Self>
     static Self &ensure(Self &self) noexcept
     {
         if (self.block_ == nullptr)
-            detail::split_failed("value()");
+            detail::failed("value()", "the split failed");
         return self;
     }
 
@@ -622,17 +478,8 @@ private:
 template <typename Str, typename Delim>
 [[nodiscard]] Fields split(const Str &str, const Delim &delim) noexcept
 {
-    static_assert(detail::kind<Str> != detail::Kind::view,
-                  "kavo::split takes no std::string_view as its string, which has no terminator: "
-                  "write kavo::split(std::string(view), delim)");
-    static_assert(detail::kind<Delim> != detail::Kind::view,
-                  "kavo::split takes no std::string_view as its delimiter, which has no "
-                  "terminator: write kavo::split(str, std::string(delim))");
-    static_assert(detail::kind<Delim> != detail::Kind::integer,
-                  "kavo::split takes no integer as its delimiter, NULL and 0 among them: write a "
-                  "char, as in kavo::split(str, ';'), or a string, as in kavo::split(str, \";\")");
+    KAVO_DETAIL_REFUSE_VIEWS(Str, Delim, "split");
     if constexpr (detail::kind<Delim> == detail::Kind::byte) {
-        // The fields between runs of one byte, as in kavo::split(line, ':').
         const char bytes[] = {delim, '\0'};
         return split(str, bytes);
     } else {
@@ -649,25 +496,27 @@ template <typename Str, typename Delim>
 namespace detail {
 
 // A delimiter set as the C split reads one: the bytes before the first NUL,
-// each a delimiter on its own. One distinct byte is found with memchr, more
-// through a table of 256 bits; none leaves the string whole.
+// each a delimiter on its own; a char is its byte. One byte is found with
+// memchr and needs no table, more go through a table of 256 bits, and none
+// leaves the string whole. A C string is read no further than its NUL,
+// without measuring it.
 class ByteSet {
 public:
-    explicit ByteSet(std::string_view bytes) noexcept
+    ByteSet() noexcept = default;
+    template <typename Delims>
+    explicit ByteSet(const Delims &delims) noexcept
     {
-        bytes = before_nul(bytes);
-        if (bytes.empty())
-            return;
-        if (bytes.find_first_not_of(bytes[0]) == std::string_view::npos) {
-            one_ = bytes[0];
-            return;
+        if constexpr (kind<Delims> == Kind::byte) {
+            add(&delims, 1);
+        } else if constexpr (kind<Delims> == Kind::pointer) {
+            add(delims, std::numeric_limits<std::size_t>::max());
+        } else {
+            const std::string_view bytes = *view_of(delims);
+            add(bytes.data(), bytes.size());
         }
-        for (const char byte : bytes)
-            bits_[index(byte)] |= bit(byte);
-        many_ = true;
     }
 
-    // The one distinct byte of the set, or '\0' when it has none or many.
+    // The set's byte, or '\0' when it has none or many.
     char one() const noexcept { return one_; }
     bool many() const noexcept { return many_; }
 
@@ -680,6 +529,18 @@ public:
     }
 
 private:
+    void add(const char *bytes, std::size_t size) noexcept
+    {
+        if (size == 0 || bytes[0] == '\0')
+            return;
+        if (size == 1 || bytes[1] == '\0') {
+            one_ = bytes[0];
+            return;
+        }
+        for (std::size_t i = 0; i != size && bytes[i] != '\0'; ++i)
+            bits_[index(bytes[i])] |= bit(bytes[i]);
+        many_ = true;
+    }
     static std::size_t index(char byte) noexcept { return static_cast<unsigned char>(byte) >> 5; }
     static std::uint32_t bit(char byte) noexcept
     {
@@ -691,18 +552,17 @@ private:
     bool many_ = false;
 };
 
-// What split_all reads of its delimiters: a char names its byte.
+// Whether split_all's delimiters are a null pointer, which is no set.
 template <typename Delims>
-std::optional<std::string_view> set_of(const Delims &delims) noexcept
+bool no_set(const Delims &delims) noexcept
 {
-    static_assert(kind<Delims> != Kind::integer,
-                  "kavo::split_all takes no integer as its delimiter, NULL and 0 among them: write "
-                  "a char, as in kavo::split_all(str, ';'), or a string, as in "
-                  "kavo::split_all(str, \";\")");
-    if constexpr (kind<Delims> == Kind::byte)
-        return std::string_view(&delims, 1);
-    else
-        return view_of(delims);
+    KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
+    if constexpr (kind<Delims> == Kind::pointer) {
+        const char *const bytes = delims;
+        return bytes == nullptr;
+    } else {
+        return false;
+    }
 }
 
 }  // namespace detail
@@ -743,12 +603,7 @@ public:
             }
             return *this;
         }
-        iterator operator++(int) noexcept
-        {
-            const iterator before = *this;
-            ++*this;
-            return before;
-        }
+        iterator operator++(int) noexcept { return std::exchange(*this, std::next(*this)); }
 
         // Fields begin at distinct bytes, so their starts tell them apart.
         friend bool operator==(const iterator &a, const iterator &b) noexcept
@@ -767,20 +622,20 @@ public:
         }
 
         // Ends the field that starts at field_: at its delimiter while a
-        // split is left, else at the end of the text. What the set is comes
+        // split is left, else at the end of the text. The set's kind comes
         // with the iterator, so that the loop keeps it in registers.
         void seek() noexcept
         {
             stop_ = end_;
             if (left_ == 0 || field_ == end_)
                 return;
-            if (set_ != nullptr) {
-                stop_ = set_->find(field_, end_);
-            } else if (one_ != '\0') {
+            if (one_ != '\0') {
                 const void *const hit =
                     std::memchr(field_, one_, static_cast<std::size_t>(end_ - field_));
                 if (hit != nullptr)
                     stop_ = static_cast<const char *>(hit);
+            } else if (set_ != nullptr) {
+                stop_ = set_->find(field_, end_);
             }
             if (stop_ != end_)
                 --left_;
@@ -797,7 +652,8 @@ public:
 
     // No fields: a null string or delimiter set.
     SplitAll() noexcept = default;
-    SplitAll(Text text, std::string_view delims, std::size_t max) noexcept
+    template <typename Delims>
+    SplitAll(Text text, const Delims &delims, std::size_t max) noexcept
         : text_(std::move(text)), set_(delims), max_(max), null_(false)
     {
     }
@@ -829,7 +685,7 @@ public:
 
 private:
     Text text_{};
-    detail::ByteSet set_{std::string_view()};
+    detail::ByteSet set_;
     std::size_t max_ = 0;
     bool null_ = true;
 };
@@ -845,10 +701,12 @@ template <typename Str, typename Delims>
     std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
 {
     const auto text = detail::view_of(str);
-    const auto set = detail::set_of(delims);
-    if (!text || !set)
+    if constexpr (std::is_same_v<Delims, std::nullptr_t>)
         return {};
-    return {*text, *set, max};
+    else if (!text || detail::no_set(delims))
+        return {};
+    else
+        return {*text, delims, max};
 }
 
 // A std::string lvalue: the range reads its bytes, and clang sees that it
@@ -868,10 +726,12 @@ template <typename Delims>
     std::string &&str, const Delims &delims,
     std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
 {
-    const auto set = detail::set_of(delims);
-    if (!set)
+    if constexpr (std::is_same_v<Delims, std::nullptr_t>)
         return {};
-    return {std::move(str), *set, max};
+    else if (detail::no_set(delims))
+        return {};
+    else
+        return {std::move(str), delims, max};
 }
 
 // A temporary const std::string cannot be moved, and a view of it would
@@ -881,11 +741,12 @@ void split_all(const std::string &&, const Delims &, std::size_t = 0) = delete;
 
 }  // namespace kavo
 
+#undef KAVO_DETAIL_REFUSE_VIEWS
+#undef KAVO_DETAIL_REFUSE_INTEGER
 #undef KAVO_DETAIL_LIFETIMEBOUND
 #undef KAVO_DETAIL_COLD
 #undef KAVO_DETAIL_INLINE
 #undef KAVO_DETAIL_EXPECT
-#undef KAVO_DETAIL_CHECKED
 
 #endif  // C++17
 #endif  // ZURE_STRING_HPP
