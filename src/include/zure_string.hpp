@@ -552,11 +552,15 @@ private:
     bool many_ = false;
 };
 
+// The delimiters of no set: the type of the null pointer, and an integer,
+// which split_all refuses before anything else is compiled of it.
+template <typename T>
+constexpr bool never_a_set = std::is_same_v<T, std::nullptr_t> || kind<T> == Kind::integer;
+
 // Whether split_all's delimiters are a null pointer, which is no set.
 template <typename Delims>
 bool no_set(const Delims &delims) noexcept
 {
-    KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
     if constexpr (kind<Delims> == Kind::pointer) {
         const char *const bytes = delims;
         return bytes == nullptr;
@@ -700,8 +704,9 @@ template <typename Str, typename Delims>
     const Str &str, const Delims &delims,
     std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
 {
+    KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
     const auto text = detail::view_of(str);
-    if constexpr (std::is_same_v<Delims, std::nullptr_t>)
+    if constexpr (detail::never_a_set<Delims>)
         return {};
     else if (!text || detail::no_set(delims))
         return {};
@@ -726,7 +731,8 @@ template <typename Delims>
     std::string &&str, const Delims &delims,
     std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
 {
-    if constexpr (std::is_same_v<Delims, std::nullptr_t>)
+    KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
+    if constexpr (detail::never_a_set<Delims>)
         return {};
     else if (detail::no_set(delims))
         return {};
