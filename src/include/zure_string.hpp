@@ -706,12 +706,11 @@ template <typename Str, typename Delims>
 {
     KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
     const auto text = detail::view_of(str);
-    if constexpr (detail::never_a_set<Delims>)
-        return {};
-    else if (!text || detail::no_set(delims))
-        return {};
-    else
-        return {*text, delims, max};
+    if constexpr (!detail::never_a_set<Delims>) {
+        if (text && !detail::no_set(delims))
+            return {*text, delims, max};
+    }
+    return {};
 }
 
 // A std::string lvalue: the range reads its bytes, and clang sees that it
@@ -732,12 +731,11 @@ template <typename Delims>
     std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
 {
     KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
-    if constexpr (detail::never_a_set<Delims>)
-        return {};
-    else if (detail::no_set(delims))
-        return {};
-    else
-        return {std::move(str), delims, max};
+    if constexpr (!detail::never_a_set<Delims>) {
+        if (!detail::no_set(delims))
+            return {std::move(str), delims, max};
+    }
+    return {};
 }
 
 // A temporary const std::string cannot be moved, and a view of it would
