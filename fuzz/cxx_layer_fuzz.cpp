@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -130,7 +131,37 @@ void check_fields(const kavo::Fields &fields, char **block, uint32_t count)
     }
 }
 
-void check_split(const std::string &str, const std::string &delim)
+// split_all against the C split: its fields with the empty ones dropped are
+// the C fields, for a string without NUL (a NUL is a byte of the view to
+// split_all, the end to the C split). With a maximum of splits, the fields
+// before the last are those without one, and the last is the rest.
+void check_split_all(std::string_view str, const std::string &delim, char *const *block,
+                     uint32_t count, size_t max)
+{
+    std::vector<std::string_view> all;
+    for (std::string_view field : kavo::split_all(str, delim))
+        all.push_back(field);
+    check(!all.empty());
+    if (str.find('\0') == std::string_view::npos) {
+        size_t i = 0;
+        for (std::string_view field : all)
+            if (!field.empty())
+                check(i < count && field == block[i++]);
+        check(i == count);
+    }
+    // A copy the range keeps, named: the views below point into it.
+    const auto limited = kavo::split_all(std::string(str), delim, max);
+    std::vector<std::string_view> some;
+    for (std::string_view field : limited)
+        some.push_back(field);
+    check(some.size() == std::min(all.size(), max + 1));
+    for (size_t i = 0; i + 1 < some.size(); ++i)
+        check(some[i] == all[i]);
+    const size_t last = some.size() - 1;
+    check(some[last] == str.substr(static_cast<size_t>(all[last].data() - str.data())));
+}
+
+void check_split(const std::string &str, const std::string &delim, size_t max)
 {
     uint32_t c_count = 0;
     check(RIZ_GetStringFieldCount(str.c_str(), delim.c_str(), &c_count) == 0);
@@ -149,6 +180,7 @@ void check_split(const std::string &str, const std::string &delim)
         check(kavo::field_count(str, byte) == c_count);
         check_fields(kavo::split(str, byte), block, count);
     }
+    check_split_all(str, delim, block, count, max);
     free(block);
 }
 
@@ -176,7 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const locale_t previous = uselocale(locales[flags & 3]);
     check_predicates(a, b, (flags & 4) != 0, (flags & 8) != 0);
     check_editors(a);
-    check_split(std::string(a), std::string(delim_bytes));
+    // The whole first string, NULs included, to split_all; its maximum of
+    // splits from the flags' high bits.
+    check_split(std::string(a), std::string(delim_bytes), flags >> 4);
     uselocale(previous);
     return 0;
 }

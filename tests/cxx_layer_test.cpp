@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #if __cplusplus >= 202002L
@@ -997,6 +998,126 @@ TEST(NullPointers, EditorsCopiesAndSplitsAnswerAsTheCFunctions)
     EXPECT_EQ(kavo::to_upper(nullptr, 3), RIZ_StringToUpper(nullptr, 3) == 0);
     kavo::remove_last_line_ending(no_buffer);  // ignored, as by the C function
     kavo::remove_last_line_ending(nullptr);
+}
+
+
+// ---- Every field: split_all ----
+
+using std::string_view_literals::operator""sv;
+
+#if __cplusplus >= 202002L
+static_assert(std::forward_iterator<kavo::SplitAll<std::string_view>::iterator>);
+static_assert(std::ranges::forward_range<const kavo::SplitAll<std::string> &>);
+#endif
+static_assert(noexcept(kavo::split_all(std::string(), ':')) &&
+              noexcept(kavo::split_all(std::string_view(), ":", 1)));
+static_assert(std::is_same_v<decltype(kavo::split_all(std::string(), ':')), kavo::SplitAll<std::string>>);
+static_assert(std::is_same_v<decltype(kavo::split_all(std::declval<const std::string &>(), ':')),
+                             kavo::SplitAll<std::string_view>>);
+
+constexpr std::size_t kNoMax = std::numeric_limits<std::size_t>::max();
+
+struct SplitAllCase {
+    std::string_view str;     // may hold NULs, which are bytes like any other
+    std::string_view delims;  // a set, read up to its first NUL
+    std::size_t max;
+    std::vector<std::string_view> fields;
+};
+
+const SplitAllCase kSplitAllCases[] = {
+    {"", ":", kNoMax, {""}},
+    {":", ":", kNoMax, {"", ""}},
+    {":::", ":", kNoMax, {"", "", "", ""}},
+    {":a:", ":", kNoMax, {"", "a", ""}},
+    {"root:x:0:0::/root:/bin/bash", ":", kNoMax, {"root", "x", "0", "0", "", "/root", "/bin/bash"}},
+    {"a:b:c", ":", 0, {"a:b:c"}},
+    {"a:b:c", ":", 1, {"a", "b:c"}},
+    {"a:b:c", ":", 2, {"a", "b", "c"}},
+    {"a:b:c", ":", 7, {"a", "b", "c"}},
+    {"::", ":", 1, {"", ":"}},
+    {"", ":", 0, {""}},
+    {"key=value=with=equals", "=", 1, {"key", "value=with=equals"}},
+    {"a\0b:c\0"sv, ":", kNoMax, {"a\0b"sv, "c\0"sv}},
+    {"\0:\0"sv, ":", kNoMax, {"\0"sv, "\0"sv}},
+    {"a b,c", " ,", kNoMax, {"a", "b", "c"}},
+    {" ,a, ", ", ", kNoMax, {"", "", "a", "", ""}},
+    {"a, b,c", ", ", 2, {"a", "", "b,c"}},
+    {"a;;b", ";;", kNoMax, {"a", "", "b"}},
+    {"abc", "", kNoMax, {"abc"}},
+    {"a:b", "\0:"sv, kNoMax, {"a:b"}},
+    {"a:b;c", ":\0;"sv, kNoMax, {"a", "b;c"}},
+    {"x\xff" "y\x80z", "\xff\x80", kNoMax, {"x", "y", "z"}},
+};
+
+template <typename Range>
+std::vector<std::string_view> fields_of(const Range &range)
+{
+    return std::vector<std::string_view>(range.begin(), range.end());
+}
+
+// Every kind of string and delimiter set gives the same fields; those of a
+// borrowed string are views of its own bytes.
+TEST(SplitAll, EveryFieldOfEveryArgumentKind)
+{
+    for (const SplitAllCase &c : kSplitAllCases) {
+        const std::string what = '\'' + printable(std::string(c.str)) + "' by '" +
+                                 printable(std::string(c.delims)) + "' max " + std::to_string(c.max);
+        const std::string str(c.str), delims(c.delims);
+        // Each range beside the bytes it reads.
+        std::vector<std::pair<kavo::SplitAll<std::string_view>, std::string_view>> borrowed = {
+            {kavo::split_all(c.str, c.delims, c.max), c.str},
+            {kavo::split_all(str, c.delims, c.max), str},
+            {kavo::split_all(c.str, delims, c.max), c.str},
+            {kavo::split_all(c.str, delims.c_str(), c.max), c.str}};
+        if (c.delims.size() == 1)
+            borrowed.emplace_back(kavo::split_all(c.str, c.delims[0], c.max), c.str);
+        for (const auto &[range, bytes] : borrowed) {
+            EXPECT_EQ(fields_of(range), c.fields) << what;
+            for (const std::string_view field : range)
+                EXPECT_TRUE(field.data() >= bytes.data() &&
+                            field.data() + field.size() <= bytes.data() + bytes.size())
+                    << what;
+        }
+        // A C string is read to its terminator, a std::string kept by the
+        // range when it is a temporary.
+        if (c.str.find('\0') == std::string_view::npos) {
+            EXPECT_EQ(fields_of(kavo::split_all(str.c_str(), delims, c.max)), c.fields) << what;
+        }
+        const auto kept = kavo::split_all(std::string(c.str), delims, c.max);
+        EXPECT_EQ(fields_of(kept), c.fields) << what;
+        EXPECT_EQ(kept.to<std::vector<std::string>>(),
+                  std::vector<std::string>(c.fields.begin(), c.fields.end()))
+            << what;
+        if (c.max == kNoMax) {
+            EXPECT_EQ(fields_of(kavo::split_all(c.str, delims)), c.fields) << what;
+        }
+    }
+}
+
+TEST(SplitAll, NullStringOrSetHasNoFields)
+{
+    const char *const null = nullptr;
+    EXPECT_TRUE(fields_of(kavo::split_all(null, ":")).empty());
+    EXPECT_TRUE(fields_of(kavo::split_all(nullptr, ':')).empty());
+    EXPECT_TRUE(fields_of(kavo::split_all("a:b", null)).empty());
+    EXPECT_TRUE(fields_of(kavo::split_all(std::string("a:b"), nullptr, 1)).empty());
+    EXPECT_TRUE(fields_of(kavo::SplitAll<std::string_view>()).empty());
+    // An empty view is the empty string, even with a null data().
+    EXPECT_EQ(fields_of(kavo::split_all(std::string_view(), ':')), std::vector<std::string_view>{""});
+}
+
+// A loop over a temporary string reads the range's own copy of it.
+TEST(SplitAll, LoopOverATemporaryString)
+{
+    const auto read_line = [] { return std::string(64, ':'); };
+    std::size_t fields = 0;
+    for (const std::string_view field : kavo::split_all(read_line(), ':')) {
+        EXPECT_TRUE(field.empty());
+        ++fields;
+    }
+    EXPECT_EQ(fields, 65u);
+    const auto copies = kavo::split_all(read_line(), ':', 1).to<std::vector<std::string>>();
+    EXPECT_EQ(copies, (std::vector<std::string>{"", std::string(63, ':')}));
 }
 
 }  // namespace

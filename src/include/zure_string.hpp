@@ -1,92 +1,24 @@
 // SPDX-License-Identifier: MIT
-// zure_string.hpp - the string library of zure_string.h for C++17: bool
-// answers, owning results, std::string and std::string_view arguments.
+// zure_string.hpp - zure_string.h for C++17, header only, without exceptions
+// or RTTI. Each function answers as the C function beside it:
 //
-// Header only: every function is inline and answers as the C function
-// beside it below, adding no allocation and no pass over the string that the
-// answer does not need. Most call that function; the view predicates and
-// remove_last_line_ending on a std::string apply its rule themselves, where
-// calling it would cost a copy or a second pass. Nothing here throws, uses
-// RTTI or is exported; the header builds with -fno-exceptions -fno-rtti.
+//   kavo::                        C function
+//   is_equal(a, b)                RIZ_IsStringEqual
+//   is_blank(str)                 RIZ_IsSpaceString
+//   is_digits(str)                RIZ_IsDigitString
+//   has_prefix(str, prefix)       RIZ_IsPrefixString
+//   has_suffix(str, suffix)       RIZ_IsPostfixString
+//   trim(str)                     RIZ_StringTrim
+//   to_upper(str[, len])          RIZ_StringToUpper
+//   remove_last_line_ending(str)  RIZ_RemoveLastRn
+//   copy(str)                     RIZ_GetResourceBuffFromStr
+//   field_count(str, delim)       RIZ_GetStringFieldCount
+//   split(str, delim)             RIZ_TransString2Array
+//   split_all(str, delims[, max]) every field, empty ones too (no C function)
 //
-//   kavo::                    C function
-//   is_equal(a, b)            RIZ_IsStringEqual
-//   is_blank(str)             RIZ_IsSpaceString
-//   is_digits(str)            RIZ_IsDigitString
-//   has_prefix(str, prefix)   RIZ_IsPrefixString
-//   has_suffix(str, suffix)   RIZ_IsPostfixString
-//   trim(str)                 RIZ_StringTrim
-//   to_upper(str[, len])      RIZ_StringToUpper
-//   remove_last_line_ending   RIZ_RemoveLastRn
-//   copy(str)                 RIZ_GetResourceBuffFromStr
-//   field_count(str, delim)   RIZ_GetStringFieldCount
-//   split(str, delim)         RIZ_TransString2Array
-//
-// Arguments. Each string parameter of the functions that only read takes a
-// const char * or a const std::string &, in any mix. A std::string goes to
-// the C function as its c_str(), so, like a C string, it ends at its first
-// NUL byte. A null pointer gets the C function's answer, whatever the other
-// argument is. The delimiter of field_count and split may also be a char:
-// the one byte it names ('\0' names none, as no byte of a C string is NUL).
-// An integer, NULL or 0 among them, is refused at compile time, with a
-// message that says to write a char or a string.
-//
-// Views. The predicates also take std::string_view and answer on the view's
-// own bytes, copying nothing: exactly what the C function answers for the
-// bytes before the view's first NUL (the whole view when it holds none).
-// They classify bytes as the library does, each as an unsigned char in the
-// calling thread's locale. A view is never null: an empty view, even one
-// whose data() is null, is "". When a view meets a pointer in one call the
-// pointer becomes a view, unless it is null: then the call answers what the
-// C function answers for the null pointer. copy, field_count and split
-// refuse a view at compile time, with a message that names the argument
-// refused (the string or the delimiter) and says to wrap it in std::string:
-// their C functions read up to a terminator, which a view does not have.
-// A heap copy made quietly on every call would hide its cost, and a stack
-// buffer would fail views longer than itself; std::string(view) at the call
-// site shows the copy (the library copies the string once more itself).
-//
-// Editors. trim and remove_last_line_ending edit a std::string as the C
-// functions edit its c_str() and leave it holding the C string they produce:
-// an embedded NUL and every byte after it are dropped, as the C string ends
-// before them. to_upper edits all size() bytes, NULs included, as
-// RIZ_StringToUpper takes a length; an empty std::string has nothing to
-// upper-case and is not passed on (the C function would log a zero length as
-// an error). The std::string forms cannot fail and return nothing; the char *
-// forms return what the C function returns, status as a bool.
-//
-// Split. kavo::split answers a kavo::Fields, the owner of the block, and
-// the Fields tests true when the split succeeded. The C function gives no
-// reason for a failure beyond -1 (the library logs what it can), so "the
-// fields or not" says all there is: a failed split owns no block and is
-// false and empty, a string without fields is a split that succeeded, true
-// and empty. Returned by value, the Fields lives as long as the loop in
-// `for (std::string_view f : kavo::split(line, ":"))`. A named Fields also
-// answers *fields, fields->, value() and has_value(), so that code written
-// for an optional result reads the same, and fails as that code expects:
-// value() on a failed split prints a line naming the call on stderr and
-// aborts in every build, * and -> do under the checks below. Its iterators
-// are random access to C++20's concepts (iterator_concept) and input
-// iterators to the legacy algorithms (iterator_category), as a field read
-// is a std::string_view, a value and not a reference; std::prev and a
-// negative std::advance need a bidirectional category, so step back with
-// --it or it - n. On the temporary a call returns,
-// those and begin(), end(), cbegin(), cend(), front(), back(), operator[]
-// and data() are deleted: whatever they gave would point into a block freed
-// at the end of the statement. On a named Fields they carry clang's
-// lifetimebound, so that clang warns where one outlives the Fields in a way
-// one statement shows, such as a field of a local Fields returned.
-//
-// Checks. In every build, whatever mode the standard library is in,
-// Fields::front, back and operator[] check their preconditions, and * and ->
-// that the split succeeded; a failed one prints a line naming the call on
-// stderr and aborts. KAVO_ASSERTIONS=0 leaves them out; then those
-// accessors read the table as they are asked to. The checks cost a compare
-// and a branch per read; a range-for reads through the iterators, which are
-// never checked.
-//
-// Needs C++17 (std::string_view, std::optional, inline variables); C and
-// older C++ use zure_string.h.
+// A string is a const char * (null as in C), a std::string or, for the
+// predicates and split_all, a std::string_view; a delimiter may be a char.
+// Misuse is refused at compile time; kavo_string++(3) has the rest.
 #ifndef ZURE_STRING_HPP
 #define ZURE_STRING_HPP
 
@@ -100,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -111,30 +44,17 @@
 
 #include "zure_string.h"
 
-// Whether the accessors check their preconditions: in every build, unless
-// KAVO_ASSERTIONS is 0. The standard library's own modes do not decide, so
-// that a program's reads of a Fields are checked the same way wherever it is
-// built.
-#if !defined(KAVO_ASSERTIONS)
-#define KAVO_DETAIL_CHECKED 1
-// 0 turns them off; 1, or defined as nothing (1 - - 1), on.
-#elif (1 - KAVO_ASSERTIONS - 1) != 0
-#define KAVO_DETAIL_CHECKED 1
-#endif
-
-// A precondition of an accessor. Without the checks neither it nor the
-// failure is evaluated, so the accessor compiles to its read alone.
-#ifdef KAVO_DETAIL_CHECKED
+// The accessors' checks, whatever the standard library's mode: on unless
+// KAVO_ASSERTIONS is 0 (empty, 1 - - 1 is on); off, none of it is compiled.
+#if !defined(KAVO_ASSERTIONS) || (1 - KAVO_ASSERTIONS - 1) != 0
 #define KAVO_DETAIL_EXPECT(holds, failed) ((holds) ? static_cast<void>(0) : (failed))
 #else
 #define KAVO_DETAIL_EXPECT(holds, failed) static_cast<void>(0)
 #endif
 
-// What a Fields hands out (a field, an iterator, the table, the Fields
-// itself) lives no longer than the Fields: clang's lifetimebound lets clang
-// see it. Spelled only where the compiler knows it, as others may warn about
-// an attribute they do not know; undefined at the end of the header.
-#if defined(__has_cpp_attribute)
+// Lets clang see that a view or iterator outlives what it reads; spelled
+// only where known, as other compilers may warn about an unknown attribute.
+#ifdef __has_cpp_attribute
 #if __has_cpp_attribute(clang::lifetimebound)
 #define KAVO_DETAIL_LIFETIMEBOUND [[clang::lifetimebound]]
 #endif
@@ -143,10 +63,8 @@
 #define KAVO_DETAIL_LIFETIMEBOUND
 #endif
 
-// A checked accessor is a read, a compare and a branch to a report kept out
-// of line, off the hot path. At -Os the compare alone tips GCC into calling
-// the accessor rather than inlining it, which costs a read five times what
-// the check does (bench/README.md), so the accessors are always inlined.
+// At -Os a checked accessor's compare tips GCC into calling it rather than
+// inlining it, five times the check's cost (bench/README.md).
 #if defined(__GNUC__)
 #define KAVO_DETAIL_COLD __attribute__((noinline, cold))
 #define KAVO_DETAIL_INLINE __attribute__((always_inline))
@@ -155,280 +73,183 @@
 #define KAVO_DETAIL_INLINE
 #endif
 
+// The refusals of the functions that hand a C string on, as static_assert
+// takes only a literal: a view has no terminator, an integer names no byte.
+#define KAVO_DETAIL_REFUSE_INTEGER(Delim, name)                                                    \
+    static_assert(detail::kind<Delim> != detail::Kind::integer,                                    \
+                  "kavo::" name " takes no integer as its delimiter, NULL and 0 among them: write " \
+                  "a char, as in kavo::" name "(str, ';'), or a string, as in kavo::" name         \
+                  "(str, \";\")")
+#define KAVO_DETAIL_REFUSE_VIEWS(Str, Delim, name)                                                  \
+    static_assert(detail::kind<Str> != detail::Kind::view,                                         \
+                  "kavo::" name " takes no std::string_view as its string, which has no "           \
+                  "terminator: write kavo::" name "(std::string(view), delim)");                    \
+    static_assert(detail::kind<Delim> != detail::Kind::view,                                       \
+                  "kavo::" name " takes no std::string_view as its delimiter, which has no "        \
+                  "terminator: write kavo::" name "(str, std::string(delim))");                     \
+    KAVO_DETAIL_REFUSE_INTEGER(Delim, name)
+
 namespace kavo {
 
 namespace detail {
 
-inline const char *c_str(const char *str) noexcept
+// What an argument is to this header. A std::string_view is never null, and
+// its constructor of std::string is explicit, so a view is not a C string.
+enum class Kind { other, pointer, string, view, byte, integer };
+
+// An integer, NULL and 0 among them, is no string and no delimiter.
+template <typename T>
+constexpr Kind kind = std::is_same_v<T, char>                                  ? Kind::byte
+                      : std::is_integral_v<T>                                  ? Kind::integer
+                      : std::is_convertible_v<const T &, const char *>        ? Kind::pointer
+                      : std::is_convertible_v<const T &, const std::string &> ? Kind::string
+                      : std::is_convertible_v<const T &, std::string_view>    ? Kind::view
+                                                                                : Kind::other;
+template <typename T>
+constexpr bool is_c_string = kind<T> == Kind::pointer || kind<T> == Kind::string;
+template <typename T>
+constexpr bool is_text = kind<T> == Kind::string || kind<T> == Kind::view;
+
+// Overloads, not a template: a type that converts to std::string converts
+// at the call, so that its temporary lives through the C call.
+inline const char *c_str(const char *str) noexcept { return str; }
+inline const char *c_str(const std::string &str) noexcept { return str.c_str(); }
+
+// A string's bytes: size() of a std::string or view, a C string's to its
+// terminator; nothing for a null pointer, which a view cannot be.
+template <typename T>
+std::optional<std::string_view> view_of(const T &str) noexcept
 {
-    return str;
+    if constexpr (std::is_same_v<T, std::nullptr_t>) {
+        return std::nullopt;  // not a pointer that strlen could be warned about
+    } else if constexpr (kind<T> == Kind::pointer) {
+        const char *const pointer = str;
+        if (pointer == nullptr)
+            return std::nullopt;
+        return std::string_view(pointer);
+    } else {
+        return std::string_view(str);
+    }
 }
 
-inline const char *c_str(const std::string &str) noexcept
-{
-    return str.c_str();
-}
-
-// Well-formed when every type is one the C functions can take as it is: a
-// const char * (or an array, or nullptr) or a std::string. A std::string_view
-// is not: its constructor of std::string is explicit.
-template <typename... Strings>
-using if_c_strings = std::void_t<decltype(c_str(std::declval<const Strings &>()))...>;
-
-template <typename String, typename = void>
-constexpr bool is_c_string = false;
-template <typename String>
-constexpr bool is_c_string<String, if_c_strings<String>> = true;
-
-// A string the C functions cannot take as it is, but a view of it can be
-// made: a std::string_view, or a type that converts to one.
-template <typename String>
-constexpr bool is_view =
-    std::is_convertible_v<const String &, std::string_view> && !is_c_string<String>;
-
-// Well-formed when every type is a C string or a view, and one is a view:
-// the predicates then read views, and copy refuses with a message rather
-// than leave the reader a failed overload set to decode.
-template <typename... Strings>
-using if_view_among = std::enable_if_t<((is_c_string<Strings> || is_view<Strings>) && ...) &&
-                                       (is_view<Strings> || ...)>;
-
-// Well-formed for the arguments of field_count and split when one of them
-// is a view, which the call refuses with a message naming it; the delimiter
-// may be a char.
-template <typename Str, typename Delim>
-using if_view_argument = std::enable_if_t<
-    (is_c_string<Str> || is_view<Str>) &&
-    (is_c_string<Delim> || is_view<Delim> || std::is_same_v<Delim, char>) &&
-    (is_view<Str> || is_view<Delim>)>;
-
-// Exactly a char: an integer, NULL among them, is no delimiter.
-template <typename Delim>
-using if_char = std::enable_if_t<std::is_same_v<Delim, char>>;
-
-// Exactly an integer other than char: NULL, 0 and 59 are no delimiter, and
-// calls given one are refused with a message saying what to write.
-template <typename Delim>
-using if_integer =
-    std::enable_if_t<std::is_integral_v<Delim> && !std::is_same_v<Delim, char>>;
-
-// False, but only once the template it appears in is instantiated.
-template <typename...>
-constexpr bool always_false = false;
-
-// The bytes a C function sees of a view: those before its first NUL.
+// The bytes a C function sees of a view.
 inline std::string_view before_nul(std::string_view view) noexcept
 {
-    const std::size_t nul = view.find('\0');
-    return nul == std::string_view::npos ? view : std::string_view(view.data(), nul);
+    return view.substr(0, view.find('\0'));
 }
 
-// An argument of a predicate that reads views, as a view of its bytes;
-// nothing for a null pointer, which the C functions take as no string, and
-// which a view cannot stand for. A pointer, an array or nullptr takes the
-// first overload, a std::string or a view the second.
-inline std::optional<std::string_view> view_of(const char *str) noexcept
+// A failed check: one line on stderr naming the call, then abort, which
+// needs no exceptions; the program ends whether or not the line was written.
+[[noreturn]] KAVO_DETAIL_COLD inline void failed(const char *accessor, const char *what) noexcept
 {
-    if (str == nullptr)
-        return std::nullopt;
-    return std::string_view(str);
-}
-
-inline std::optional<std::string_view> view_of(std::string_view str) noexcept
-{
-    return str;
-}
-
-// As the library classifies: the byte as an unsigned char, in the calling
-// thread's locale.
-inline bool is_space(char byte) noexcept
-{
-    return std::isspace(static_cast<unsigned char>(byte)) != 0;
-}
-
-// Decimal digits are '0' to '9' in every locale (ISO C 7.4.1.5).
-inline bool is_digit(char byte) noexcept
-{
-    return byte >= '0' && byte <= '9';
-}
-
-inline bool starts_with(std::string_view str, std::string_view affix) noexcept
-{
-    return str.size() >= affix.size() &&
-           std::char_traits<char>::compare(str.data(), affix.data(), affix.size()) == 0;
-}
-
-inline bool ends_with(std::string_view str, std::string_view affix) noexcept
-{
-    return str.size() >= affix.size() &&
-           std::char_traits<char>::compare(str.data() + (str.size() - affix.size()), affix.data(),
-                                           affix.size()) == 0;
-}
-
-// How many bytes RIZ_RemoveLastRn removes from a C string of `length` bytes.
-inline std::size_t line_ending_length(const char *str, std::size_t length) noexcept
-{
-    if (length < 2)
-        return 0;
-    const char last = str[length - 1];
-    if (last != '\n' && last != '\r')
-        return 0;
-    // Two bytes are looked at only in strings longer than two.
-    return length > 2 && last == '\n' && str[length - 2] == '\r' ? 2 : 1;
-}
-
-// A failed check ends the program as the standard library's do: one line on
-// stderr naming the call, then abort, which needs no exceptions. Whether
-// the line was written changes nothing: the program ends either way.
-[[noreturn]] KAVO_DETAIL_COLD inline void split_failed(const char *accessor) noexcept
-{
-    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the split failed\n", accessor));
+    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: %s\n", accessor, what));
     std::abort();
 }
-
-#ifdef KAVO_DETAIL_CHECKED
-[[noreturn]] KAVO_DETAIL_COLD inline void fields_empty(const char *accessor) noexcept
-{
-    static_cast<void>(std::fprintf(stderr, "kavo::Fields::%s: the result is empty\n", accessor));
-    std::abort();
-}
-
-[[noreturn]] KAVO_DETAIL_COLD inline void field_out_of_range(std::size_t i, std::size_t size) noexcept
+[[noreturn]] KAVO_DETAIL_COLD inline void out_of_range(std::size_t i, std::size_t size) noexcept
 {
     static_cast<void>(std::fprintf(
         stderr, "kavo::Fields::operator[](%zu): the result has %zu fields\n", i, size));
     std::abort();
 }
-#endif
 
 }  // namespace detail
 
 // ---- Predicates ----
+// Two C strings go to the C function; otherwise the answer is the C
+// function's for the bytes before each view's first NUL, or a null pointer.
 
-template <typename A, typename B, typename = detail::if_c_strings<A, B>>
+template <typename A, typename B>
 [[nodiscard]] bool is_equal(const A &a, const B &b) noexcept
 {
-    return RIZ_IsStringEqual(detail::c_str(a), detail::c_str(b)) == 1;
-}
-
-// RIZ_IsStringEqual answers 0 when either string is null.
-template <typename A, typename B, typename = detail::if_view_among<A, B>, typename = void>
-[[nodiscard]] bool is_equal(const A &a, const B &b) noexcept
-{
-    const std::optional<std::string_view> first = detail::view_of(a), second = detail::view_of(b);
-    return first && second && detail::before_nul(*first) == detail::before_nul(*second);
-}
-
-[[nodiscard]] inline bool is_blank(const char *str) noexcept
-{
-    return RIZ_IsSpaceString(str) == 1;
-}
-
-[[nodiscard]] inline bool is_blank(const std::string &str) noexcept
-{
-    return RIZ_IsSpaceString(str.c_str()) == 1;
-}
-
-[[nodiscard]] inline bool is_blank(std::string_view str) noexcept
-{
-    for (const char byte : str) {
-        if (byte == '\0')
-            return true;
-        if (!detail::is_space(byte))
-            return false;
+    if constexpr (detail::is_c_string<A> && detail::is_c_string<B>) {
+        return RIZ_IsStringEqual(detail::c_str(a), detail::c_str(b)) == 1;
+    } else {
+        const auto first = detail::view_of(a), second = detail::view_of(b);
+        return first && second && detail::before_nul(*first) == detail::before_nul(*second);
     }
-    return true;
 }
 
-[[nodiscard]] inline bool is_digits(const char *str) noexcept
-{
-    return RIZ_IsDigitString(str) == 1;
-}
+// The pointer forms take NULL and 0 as the null pointer they are.
+[[nodiscard]] inline bool is_blank(const char *str) noexcept { return RIZ_IsSpaceString(str) == 1; }
+[[nodiscard]] inline bool is_digits(const char *str) noexcept { return RIZ_IsDigitString(str) == 1; }
 
-[[nodiscard]] inline bool is_digits(const std::string &str) noexcept
+template <typename Str, typename = std::enable_if_t<detail::is_text<Str>>>
+[[nodiscard]] bool is_blank(const Str &str) noexcept
 {
-    return RIZ_IsDigitString(str.c_str()) == 1;
-}
-
-[[nodiscard]] inline bool is_digits(std::string_view str) noexcept
-{
-    if (str.empty() || str.front() == '\0')
-        return false;
-    for (const char byte : str) {
-        if (byte == '\0')
-            return true;
-        if (!detail::is_digit(byte))
-            return false;
+    if constexpr (detail::kind<Str> == detail::Kind::string) {
+        return is_blank(detail::c_str(str));
+    } else {
+        // As the library classifies: an unsigned char, in the thread's locale.
+        for (const char byte : detail::before_nul(str))
+            if (std::isspace(static_cast<unsigned char>(byte)) == 0)
+                return false;
+        return true;
     }
-    return true;
 }
 
-template <typename Str, typename Prefix, typename = detail::if_c_strings<Str, Prefix>>
+template <typename Str, typename = std::enable_if_t<detail::is_text<Str>>>
+[[nodiscard]] bool is_digits(const Str &str) noexcept
+{
+    if constexpr (detail::kind<Str> == detail::Kind::string) {
+        return is_digits(detail::c_str(str));
+    } else {
+        const std::string_view bytes = detail::before_nul(str);
+        for (const char byte : bytes)
+            if (byte < '0' || byte > '9')  // the digits in every locale (ISO C 7.4.1.5)
+                return false;
+        return !bytes.empty();
+    }
+}
+
+// A null or blank prefix or suffix matches nothing.
+template <typename Str, typename Prefix>
 [[nodiscard]] bool has_prefix(const Str &str, const Prefix &prefix) noexcept
 {
-    return RIZ_IsPrefixString(detail::c_str(str), detail::c_str(prefix)) == 1;
+    if constexpr (detail::is_c_string<Str> && detail::is_c_string<Prefix>) {
+        return RIZ_IsPrefixString(detail::c_str(str), detail::c_str(prefix)) == 1;
+    } else {
+        const auto bytes = detail::view_of(str), affix = detail::view_of(prefix);
+        if (!bytes || !affix)
+            return false;
+        // Without NUL, the prefix matches only bytes before str's first NUL.
+        const std::string_view wanted = detail::before_nul(*affix);
+        return !is_blank(wanted) && bytes->substr(0, wanted.size()) == wanted;
+    }
 }
 
-template <typename Str, typename Prefix, typename = detail::if_view_among<Str, Prefix>,
-          typename = void>
-[[nodiscard]] bool has_prefix(const Str &str, const Prefix &prefix) noexcept
-{
-    // A null string or prefix is blank, and a blank one matches nothing.
-    const std::optional<std::string_view> bytes = detail::view_of(str);
-    const std::optional<std::string_view> affix = detail::view_of(prefix);
-    if (!bytes || !affix)
-        return false;
-    // A prefix without NUL matches only bytes before str's first NUL, and
-    // str holding a prefix that is not blank is not blank either.
-    const std::string_view wanted = detail::before_nul(*affix);
-    return !is_blank(wanted) && detail::starts_with(*bytes, wanted);
-}
-
-template <typename Str, typename Suffix, typename = detail::if_c_strings<Str, Suffix>>
+template <typename Str, typename Suffix>
 [[nodiscard]] bool has_suffix(const Str &str, const Suffix &suffix) noexcept
 {
-    return RIZ_IsPostfixString(detail::c_str(str), detail::c_str(suffix)) == 1;
-}
-
-template <typename Str, typename Suffix, typename = detail::if_view_among<Str, Suffix>,
-          typename = void>
-[[nodiscard]] bool has_suffix(const Str &str, const Suffix &suffix) noexcept
-{
-    // A null string or suffix is blank, and a blank one matches nothing.
-    const std::optional<std::string_view> bytes = detail::view_of(str);
-    const std::optional<std::string_view> affix = detail::view_of(suffix);
-    if (!bytes || !affix)
-        return false;
-    // str holding a suffix that is not blank is not blank either.
-    const std::string_view wanted = detail::before_nul(*affix);
-    return !is_blank(wanted) && detail::ends_with(detail::before_nul(*bytes), wanted);
+    if constexpr (detail::is_c_string<Str> && detail::is_c_string<Suffix>) {
+        return RIZ_IsPostfixString(detail::c_str(str), detail::c_str(suffix)) == 1;
+    } else {
+        const auto bytes = detail::view_of(str), affix = detail::view_of(suffix);
+        if (!bytes || !affix)
+            return false;
+        const std::string_view wanted = detail::before_nul(*affix), text = detail::before_nul(*bytes);
+        return !is_blank(wanted) && text.size() >= wanted.size() &&
+               text.substr(text.size() - wanted.size()) == wanted;
+    }
 }
 
 // ---- In-place editors ----
+// A std::string is left as the C string the C function leaves (from a NUL on
+// dropped); a char * form is false for a null str, or a len of 0 (logged).
 
-// False when str is null.
-inline bool trim(char *str) noexcept
-{
-    return RIZ_StringTrim(str) == 0;
-}
+inline bool trim(char *str) noexcept { return RIZ_StringTrim(str) == 0; }
+inline bool to_upper(char *str, uint32_t len) noexcept { return RIZ_StringToUpper(str, len) == 0; }
+inline void remove_last_line_ending(char *str) noexcept { RIZ_RemoveLastRn(str); }
 
 inline void trim(std::string &str) noexcept
 {
     RIZ_StringTrim(str.data());
-    // The C function reports no length; its terminator marks the new end.
-    str.resize(std::char_traits<char>::length(str.data()));
+    str.resize(std::char_traits<char>::length(str.data()));  // the C function reports no length
 }
 
-// False when str is null or len is 0, which the library logs.
-inline bool to_upper(char *str, uint32_t len) noexcept
-{
-    return RIZ_StringToUpper(str, len) == 0;
-}
-
+// All size() bytes, NULs included, in pieces of at most UINT32_MAX; no call
+// for an empty string, whose zero length the C function would log.
 inline void to_upper(std::string &str) noexcept
 {
-    // A call takes at most UINT32_MAX bytes; case mapping is byte by byte,
-    // so longer strings go in pieces.
     constexpr std::size_t kMaxPiece = std::numeric_limits<uint32_t>::max();
     char *rest = str.data();
     for (std::size_t left = str.size(); left != 0;) {
@@ -439,133 +260,80 @@ inline void to_upper(std::string &str) noexcept
     }
 }
 
-inline void remove_last_line_ending(char *str) noexcept
-{
-    RIZ_RemoveLastRn(str);
-}
-
+// RIZ_RemoveLastRn's rule in its own one pass, as calling it would take a
+// second to find the new end. Of one byte none goes, of two one at most.
 inline void remove_last_line_ending(std::string &str) noexcept
 {
-    // RIZ_RemoveLastRn reports no length, so calling it would take a second
-    // pass to find the new end. Its rule needs only the C string's length:
-    // measured once here, that is the one pass the C function makes itself.
     const std::size_t length = std::char_traits<char>::length(str.c_str());
-    str.resize(length - detail::line_ending_length(str.data(), length));
+    const char last = length < 2 ? '\0' : str[length - 1];
+    const bool crlf = length > 2 && last == '\n' && str[length - 2] == '\r';
+    str.resize(length - (crlf ? 2 : last == '\n' || last == '\r' ? 1 : 0));
 }
 
 // ---- Copy, count and split ----
+// These C functions read up to a terminator, which a view does not have:
+// std::string(view) at the call shows the copy that a view would need.
 
-// Releases memory the library allocated. Stateless, so a unique_ptr with it
-// is the size of a pointer.
+// Frees what the library allocated; stateless, a unique_ptr with it is a pointer.
 struct free_deleter {
     void operator()(void *block) const noexcept { std::free(block); }
 };
-
 static_assert(sizeof(std::unique_ptr<char, free_deleter>) == sizeof(char *),
               "free_deleter must add nothing to the pointer");
 
-// Null when the C function returns null: str null, or the copy failed.
+// Null when str is null or the copy failed.
 [[nodiscard]] inline std::unique_ptr<char, free_deleter> copy(const char *str) noexcept
 {
     return std::unique_ptr<char, free_deleter>(RIZ_GetResourceBuffFromStr(str));
 }
 
-[[nodiscard]] inline std::unique_ptr<char, free_deleter> copy(const std::string &str) noexcept
+template <typename Str, typename = std::enable_if_t<detail::is_text<Str>>>
+[[nodiscard]] std::unique_ptr<char, free_deleter> copy(const Str &str) noexcept
 {
-    return copy(str.c_str());
-}
-
-template <typename View, typename = detail::if_view_among<View>>
-std::unique_ptr<char, free_deleter> copy(const View &) noexcept
-{
-    static_assert(detail::always_false<View>,
+    static_assert(detail::kind<Str> != detail::Kind::view,
                   "kavo::copy takes no std::string_view, which has no terminator: write "
                   "kavo::copy(std::string(view))");
-    return nullptr;
+    return copy(detail::c_str(str));
 }
 
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
+// A char delimiter is the set of that byte alone; '\0' names none.
+template <typename Str, typename Delim>
 [[nodiscard]] std::optional<uint32_t> field_count(const Str &str, const Delim &delim) noexcept
 {
-    uint32_t count;  // written by the call on success only
-    if (RIZ_GetStringFieldCount(detail::c_str(str), detail::c_str(delim), &count) != 0)
-        return std::nullopt;
-    return count;
+    KAVO_DETAIL_REFUSE_VIEWS(Str, Delim, "field_count");
+    if constexpr (detail::kind<Delim> == detail::Kind::byte) {
+        const char bytes[] = {delim, '\0'};
+        return field_count(str, bytes);
+    } else {
+        uint32_t count;  // written by the call on success only
+        if (RIZ_GetStringFieldCount(detail::c_str(str), detail::c_str(delim), &count) != 0)
+            return std::nullopt;
+        return count;
+    }
 }
 
-// The fields between runs of one byte.
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str>,
-          typename = detail::if_char<Delim>>
-[[nodiscard]] std::optional<uint32_t> field_count(const Str &str, Delim delim) noexcept
-{
-    const char bytes[] = {delim, '\0'};
-    return field_count(str, bytes);
-}
-
-template <typename Str, typename Delim, typename = detail::if_view_argument<Str, Delim>,
-          typename = void>
-std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
-{
-    static_assert(!detail::is_view<Str>,
-                  "kavo::field_count takes no std::string_view as its string, which has no "
-                  "terminator: write kavo::field_count(std::string(view), delim)");
-    static_assert(!detail::is_view<Delim>,
-                  "kavo::field_count takes no std::string_view as its delimiter, which has no "
-                  "terminator: write kavo::field_count(str, std::string(delim))");
-    return std::nullopt;
-}
-
-template <typename Str, typename Delim, typename = detail::if_integer<Delim>, typename = void,
-          typename = void>
-std::optional<uint32_t> field_count(const Str &, const Delim &) noexcept
-{
-    static_assert(detail::always_false<Delim>,
-                  "kavo::field_count takes no integer as its delimiter, NULL and 0 among them: "
-                  "write a char, as in kavo::field_count(str, ';'), or a string, as in "
-                  "kavo::field_count(str, \";\")");
-    return std::nullopt;
-}
-
-// The fields of one split: owns the block of RIZ_TransString2Array and frees
-// it once, with free, when destroyed. Move-only. A Fields that owns no block
-// (a failed split, default-constructed, moved from, or released) is false
-// and empty, and its data() is null; a split without fields owns a block
-// holding just the null slot, and is true and empty.
-//
-// Every accessor that hands out a view, an iterator, the table or a
-// reference to the Fields is deleted on an rvalue: from the temporary a call
-// returns, it would point into a block freed at the end of the statement. A
-// range-for over the temporary is sound, as the loop binds it to a reference
-// that lives as long as the loop and calls begin() and end() on that. On an
-// lvalue the same accessors are lifetimebound.
+// The fields of one split, owning the block of RIZ_TransString2Array, which
+// it frees once. Without a block (failed, default, moved from or released)
+// it is false and empty; a split without fields is true and empty. What
+// hands out a view, an iterator, the table or the Fields is lifetimebound,
+// and deleted on an rvalue, whose block dies with the statement: a range-for
+// keeps the temporary for the loop.
 class Fields {
 public:
-    // Random access over the fields; each one read is a view of its bytes,
-    // measured (strlen) when read. Read-only: the slot table is reordered
-    // through data(). A field read lives as long as the Fields, not as long
-    // as the iterator, so nothing here is lifetimebound.
+    // Random access to views measured when read, which live as long as the
+    // Fields, not the iterator. *it is a value, which a legacy forward
+    // iterator's may not be: to the legacy algorithms it is an input iterator.
     class const_iterator {
     public:
-        // What it-> answers: the field read, kept for the expression, so
-        // that it->size() reads as it does on a container of views.
-        class arrow_proxy {
-        public:
+        // What it-> answers: the field read, kept for the expression.
+        struct arrow_proxy {
+            std::string_view field;
             const std::string_view *operator->() const noexcept KAVO_DETAIL_LIFETIMEBOUND
             {
-                return &field_;
+                return &field;
             }
-
-        private:
-            friend class const_iterator;
-            explicit arrow_proxy(std::string_view field) noexcept : field_(field) {}
-
-            std::string_view field_;
         };
 
-        // A field is read as a view, a value: *it is no reference, which a
-        // legacy forward iterator's must be, so the legacy algorithms are
-        // told input, and walk. C++20's concepts take a value as the
-        // reference, and see random access.
         using iterator_category = std::input_iterator_tag;
         using iterator_concept = std::random_access_iterator_tag;
         using value_type = std::string_view;
@@ -574,89 +342,32 @@ public:
         using reference = std::string_view;
 
         const_iterator() noexcept = default;
-
         std::string_view operator*() const noexcept { return *slot_; }
-        arrow_proxy operator->() const noexcept { return arrow_proxy(*slot_); }
+        arrow_proxy operator->() const noexcept { return arrow_proxy{*slot_}; }
         std::string_view operator[](difference_type n) const noexcept { return slot_[n]; }
-
-        const_iterator &operator++() noexcept
-        {
-            ++slot_;
-            return *this;
-        }
-        const_iterator operator++(int) noexcept
-        {
-            const const_iterator before = *this;
-            ++slot_;
-            return before;
-        }
-        const_iterator &operator--() noexcept
-        {
-            --slot_;
-            return *this;
-        }
-        const_iterator operator--(int) noexcept
-        {
-            const const_iterator before = *this;
-            --slot_;
-            return before;
-        }
-        const_iterator &operator+=(difference_type n) noexcept
-        {
-            slot_ += n;
-            return *this;
-        }
-        const_iterator &operator-=(difference_type n) noexcept
-        {
-            slot_ -= n;
-            return *this;
-        }
-
-        friend const_iterator operator+(const_iterator it, difference_type n) noexcept
-        {
-            return it += n;
-        }
-        friend const_iterator operator+(difference_type n, const_iterator it) noexcept
-        {
-            return it += n;
-        }
-        friend const_iterator operator-(const_iterator it, difference_type n) noexcept
-        {
-            return it -= n;
-        }
+        const_iterator &operator+=(difference_type n) noexcept { slot_ += n; return *this; }
+        const_iterator &operator-=(difference_type n) noexcept { slot_ -= n; return *this; }
+        const_iterator &operator++() noexcept { return *this += 1; }
+        const_iterator &operator--() noexcept { return *this -= 1; }
+        const_iterator operator++(int) noexcept { return std::exchange(*this, *this + 1); }
+        const_iterator operator--(int) noexcept { return std::exchange(*this, *this - 1); }
+        friend const_iterator operator+(const_iterator it, difference_type n) noexcept { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) noexcept { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) noexcept { return it -= n; }
         friend difference_type operator-(const_iterator a, const_iterator b) noexcept
         {
             return a.slot_ - b.slot_;
         }
-        friend bool operator==(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ == b.slot_;
-        }
-        friend bool operator!=(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ != b.slot_;
-        }
-        friend bool operator<(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ < b.slot_;
-        }
-        friend bool operator>(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ > b.slot_;
-        }
-        friend bool operator<=(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ <= b.slot_;
-        }
-        friend bool operator>=(const_iterator a, const_iterator b) noexcept
-        {
-            return a.slot_ >= b.slot_;
-        }
+        friend bool operator==(const_iterator a, const_iterator b) noexcept { return a.slot_ == b.slot_; }
+        friend bool operator!=(const_iterator a, const_iterator b) noexcept { return a.slot_ != b.slot_; }
+        friend bool operator<(const_iterator a, const_iterator b) noexcept { return a.slot_ < b.slot_; }
+        friend bool operator>(const_iterator a, const_iterator b) noexcept { return a.slot_ > b.slot_; }
+        friend bool operator<=(const_iterator a, const_iterator b) noexcept { return a.slot_ <= b.slot_; }
+        friend bool operator>=(const_iterator a, const_iterator b) noexcept { return a.slot_ >= b.slot_; }
 
     private:
         friend class Fields;
         explicit const_iterator(char *const *slot) noexcept : slot_(slot) {}
-
         char *const *slot_ = nullptr;
     };
     using iterator = const_iterator;
@@ -664,187 +375,382 @@ public:
     using size_type = std::size_t;
 
     Fields() noexcept = default;
-
     // Adopts a block and its count as RIZ_TransString2Array stores them.
     explicit Fields(char **block, uint32_t count) noexcept : block_(block), count_(count) {}
-
-    Fields(Fields &&other) noexcept
-        : block_(std::exchange(other.block_, nullptr)), count_(std::exchange(other.count_, 0))
-    {
-    }
-
+    Fields(Fields &&other) noexcept { *this = std::move(other); }
+    // Sound on itself: other's block is taken before this one is freed.
     Fields &operator=(Fields &&other) noexcept
     {
-        if (this != &other) {
-            std::free(block_);
-            block_ = std::exchange(other.block_, nullptr);
-            count_ = std::exchange(other.count_, 0);
-        }
+        std::free(std::exchange(block_, std::exchange(other.block_, nullptr)));
+        count_ = std::exchange(other.count_, 0);
         return *this;
     }
-
-    Fields(const Fields &) = delete;
-    Fields &operator=(const Fields &) = delete;
-
     ~Fields() { std::free(block_); }
 
-    // True when the Fields owns a block: the split succeeded, with or
-    // without fields.
+    // True when the Fields owns a block: the split succeeded, with or without fields.
     explicit operator bool() const noexcept { return block_ != nullptr; }
     bool has_value() const noexcept { return block_ != nullptr; }
-
     std::size_t size() const noexcept { return count_; }
     bool empty() const noexcept { return count_ == 0; }
 
-    // Field i, for i < size().
+    // Field i, for i < size(); the first and the last, of a Fields that is not empty.
     KAVO_DETAIL_INLINE std::string_view operator[](std::size_t i) const & noexcept
         KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(i < count_, detail::field_out_of_range(i, count_));
+        KAVO_DETAIL_EXPECT(i < count_, detail::out_of_range(i, count_));
         return block_[i];
     }
-    std::string_view operator[](std::size_t i) const && = delete;  // name the Fields first
-
-    // The first and the last field, of a Fields that is not empty.
     KAVO_DETAIL_INLINE std::string_view front() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("front()"));
+        KAVO_DETAIL_EXPECT(count_ != 0, detail::failed("front()", "the result is empty"));
         return block_[0];
     }
     KAVO_DETAIL_INLINE std::string_view back() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(count_ != 0, detail::fields_empty("back()"));
+        KAVO_DETAIL_EXPECT(count_ != 0, detail::failed("back()", "the result is empty"));
         return block_[count_ - 1];
     }
-    std::string_view front() const && = delete;  // name the Fields first
-    std::string_view back() const && = delete;   // name the Fields first
-
-    const_iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        return const_iterator(block_);
-    }
+    const_iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return const_iterator(block_); }
     const_iterator end() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
         return const_iterator(block_ + count_);
     }
     const_iterator cbegin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return begin(); }
     const_iterator cend() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return end(); }
-    const_iterator begin() const && = delete;   // name the Fields first
-    const_iterator end() const && = delete;     // name the Fields first
-    const_iterator cbegin() const && = delete;  // name the Fields first
-    const_iterator cend() const && = delete;    // name the Fields first
-
-    // The null-terminated table of size() fields, for C code; the Fields
-    // keeps it. Null when the Fields owns no block. Reordering its slots
-    // (std::sort on data() to data() + size()) reorders the fields.
+    // The null-terminated table of size() fields, for C code, kept by the
+    // Fields; null when it owns no block. Reordering its slots reorders the fields.
     char **data() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return block_; }
-    char **data() const && = delete;  // release() hands the block over
 
-    // The Fields itself, for code that treats the split as an optional
-    // result, and, as std::optional's, only for a split that succeeded.
-    // value() on a failed split ends the program in every build, as
-    // std::optional's value() always reports an empty one; * and -> do
-    // under the checks, and with KAVO_ASSERTIONS=0 give the Fields, which
-    // then reads as no fields.
-    Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator*()"));
-        return *this;
-    }
+    // The Fields itself, for code written for an optional result: as
+    // std::optional's, only for a split that succeeded. value() on a failed
+    // split ends the program in every build, * and -> under the checks.
+    Fields &operator*() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return expect(*this, "operator*()"); }
     const Fields &operator*() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator*()"));
-        return *this;
+        return expect(*this, "operator*()");
     }
-    Fields *operator->() & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator->()"));
-        return this;
-    }
+    Fields *operator->() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return &expect(*this, "operator->()"); }
     const Fields *operator->() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
     {
-        KAVO_DETAIL_EXPECT(block_ != nullptr, detail::split_failed("operator->()"));
-        return this;
+        return &expect(*this, "operator->()");
     }
-    Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        if (block_ == nullptr)
-            detail::split_failed("value()");
-        return *this;
-    }
-    const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
-    {
-        if (block_ == nullptr)
-            detail::split_failed("value()");
-        return *this;
-    }
-    const Fields &operator*() const && = delete;   // for (f : kavo::split(s, d)) needs no *
-    const Fields *operator->() const && = delete;  // name the Fields first
-    const Fields &value() const && = delete;       // for (f : kavo::split(s, d)) needs no .value()
+    Fields &value() & noexcept KAVO_DETAIL_LIFETIMEBOUND { return ensure(*this); }
+    const Fields &value() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return ensure(*this); }
 
-    // Hands the block to the caller, who frees it with one free(); the
-    // Fields is left empty and frees nothing.
-    [[nodiscard]] char **release() noexcept
-    {
-        count_ = 0;
-        return std::exchange(block_, nullptr);
-    }
+    // Name the Fields first; for (f : kavo::split(s, d)) needs no * or value().
+    std::string_view operator[](std::size_t i) const && = delete;
+    std::string_view front() const && = delete;
+    std::string_view back() const && = delete;
+    const_iterator begin() const && = delete;
+    const_iterator end() const && = delete;
+    const_iterator cbegin() const && = delete;
+    const_iterator cend() const && = delete;
+    char **data() const && = delete;  // release() hands the block over
+    const Fields &operator*() const && = delete;
+    const Fields *operator->() const && = delete;
+    const Fields &value() const && = delete;
+
+    // The block for the caller to free(), leaving the Fields empty.
+    [[nodiscard]] char **release() noexcept { count_ = 0; return std::exchange(block_, nullptr); }
 
 private:
+    // A Fields or a const one, as the accessor naming it was called on.
+    template <typename Self>
+    KAVO_DETAIL_INLINE static Self &expect(Self &self, const char *accessor) noexcept
+    {
+        static_cast<void>(accessor);  // named by the check alone
+        KAVO_DETAIL_EXPECT(self.block_ != nullptr, detail::failed(accessor, "the split failed"));
+        return self;
+    }
+    template <typename Self>
+    static Self &ensure(Self &self) noexcept
+    {
+        if (self.block_ == nullptr)
+            detail::failed("value()", "the split failed");
+        return self;
+    }
+
     char **block_ = nullptr;
     uint32_t count_ = 0;
 };
 
 // False and empty when the C function fails; see Fields.
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str, Delim>>
+template <typename Str, typename Delim>
 [[nodiscard]] Fields split(const Str &str, const Delim &delim) noexcept
 {
-    char **block;  // both written by the call on success only
-    uint32_t count;
-    if (RIZ_TransString2Array(detail::c_str(str), detail::c_str(delim), &block, &count) != 0)
-        return Fields();
-    return Fields(block, count);
+    KAVO_DETAIL_REFUSE_VIEWS(Str, Delim, "split");
+    if constexpr (detail::kind<Delim> == detail::Kind::byte) {
+        const char bytes[] = {delim, '\0'};
+        return split(str, bytes);
+    } else {
+        char **block;  // both written by the call on success only
+        uint32_t count;
+        if (RIZ_TransString2Array(detail::c_str(str), detail::c_str(delim), &block, &count) != 0)
+            return Fields();
+        return Fields(block, count);
+    }
 }
 
-// The fields between runs of one byte, as in kavo::split(line, ':').
-template <typename Str, typename Delim, typename = detail::if_c_strings<Str>,
-          typename = detail::if_char<Delim>>
-[[nodiscard]] Fields split(const Str &str, Delim delim) noexcept
+// ---- Every field: split_all ----
+
+namespace detail {
+
+// A delimiter set as the C split reads one: the bytes before the first NUL,
+// each a delimiter on its own; a char is its byte. One byte is found with
+// memchr and needs no table, more go through a table of 256 bits, and none
+// leaves the string whole. A C string is read no further than its NUL,
+// without measuring it.
+class ByteSet {
+public:
+    ByteSet() noexcept = default;
+    template <typename Delims>
+    explicit ByteSet(const Delims &delims) noexcept
+    {
+        if constexpr (kind<Delims> == Kind::byte) {
+            add(&delims, 1);
+        } else if constexpr (kind<Delims> == Kind::pointer) {
+            add(delims, std::numeric_limits<std::size_t>::max());
+        } else {
+            const std::string_view bytes = *view_of(delims);
+            add(bytes.data(), bytes.size());
+        }
+    }
+
+    // The set's byte, or '\0' when it has none or many.
+    char one() const noexcept { return one_; }
+    bool many() const noexcept { return many_; }
+
+    // The first delimiter of a set of many in [from, end), or end.
+    const char *find(const char *from, const char *end) const noexcept
+    {
+        while (from != end && (bits_[index(*from)] & bit(*from)) == 0)
+            ++from;
+        return from;
+    }
+
+private:
+    void add(const char *bytes, std::size_t size) noexcept
+    {
+        if (size == 0 || bytes[0] == '\0')
+            return;
+        if (size == 1 || bytes[1] == '\0') {
+            one_ = bytes[0];
+            return;
+        }
+        for (std::size_t i = 0; i != size && bytes[i] != '\0'; ++i)
+            bits_[index(bytes[i])] |= bit(bytes[i]);
+        many_ = true;
+    }
+    static std::size_t index(char byte) noexcept { return static_cast<unsigned char>(byte) >> 5; }
+    static std::uint32_t bit(char byte) noexcept
+    {
+        return std::uint32_t{1} << (static_cast<unsigned char>(byte) & 31);
+    }
+
+    std::uint32_t bits_[8] = {};
+    char one_ = '\0';
+    bool many_ = false;
+};
+
+// The delimiters of no set: the type of the null pointer, and an integer,
+// which split_all refuses before anything else is compiled of it.
+template <typename T>
+constexpr bool never_a_set = std::is_same_v<T, std::nullptr_t> || kind<T> == Kind::integer;
+
+// Whether split_all's delimiters are a null pointer, which is no set.
+template <typename Delims>
+bool no_set(const Delims &delims) noexcept
 {
-    const char bytes[] = {delim, '\0'};
-    return split(str, bytes);
+    if constexpr (kind<Delims> == Kind::pointer) {
+        const char *const bytes = delims;
+        return bytes == nullptr;
+    } else {
+        return false;
+    }
 }
 
-template <typename Str, typename Delim, typename = detail::if_view_argument<Str, Delim>,
-          typename = void>
-Fields split(const Str &, const Delim &) noexcept
+}  // namespace detail
+
+// The range kavo::split_all returns: every field of a text, empty ones too,
+// read lazily as views, with nothing allocated. Text is std::string_view
+// when the range reads the caller's bytes, which must outlive it, and
+// std::string when it keeps the temporary string it was given. Its
+// iterators read the range's delimiter set, so they live no longer than the
+// range: begin() and end() are lifetimebound, and deleted on an rvalue.
+template <typename Text>
+class SplitAll {
+public:
+    // A forward iterator whose *it is a view, a value: the legacy algorithms
+    // see an input iterator, C++20's concepts a forward one.
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using iterator_concept = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        iterator() noexcept = default;
+
+        std::string_view operator*() const noexcept
+        {
+            return std::string_view(field_, static_cast<std::size_t>(stop_ - field_));
+        }
+        iterator &operator++() noexcept
+        {
+            if (stop_ == end_) {
+                done_ = true;
+            } else {
+                field_ = stop_ + 1;
+                seek();
+            }
+            return *this;
+        }
+        iterator operator++(int) noexcept { return std::exchange(*this, std::next(*this)); }
+
+        // Fields begin at distinct bytes, so their starts tell them apart.
+        friend bool operator==(const iterator &a, const iterator &b) noexcept
+        {
+            return a.done_ == b.done_ && (a.done_ || a.field_ == b.field_);
+        }
+        friend bool operator!=(const iterator &a, const iterator &b) noexcept { return !(a == b); }
+
+    private:
+        friend class SplitAll;
+        iterator(const detail::ByteSet &set, std::string_view text, std::size_t splits) noexcept
+            : set_(set.many() ? &set : nullptr), field_(text.data()),
+              end_(text.data() + text.size()), left_(splits), one_(set.one()), done_(false)
+        {
+            seek();
+        }
+
+        // Ends the field that starts at field_: at its delimiter while a
+        // split is left, else at the end of the text. The set's kind comes
+        // with the iterator, so that the loop keeps it in registers.
+        void seek() noexcept
+        {
+            stop_ = end_;
+            if (left_ == 0 || field_ == end_)
+                return;
+            if (one_ != '\0') {
+                const void *const hit =
+                    std::memchr(field_, one_, static_cast<std::size_t>(end_ - field_));
+                if (hit != nullptr)
+                    stop_ = static_cast<const char *>(hit);
+            } else if (set_ != nullptr) {
+                stop_ = set_->find(field_, end_);
+            }
+            if (stop_ != end_)
+                --left_;
+        }
+
+        const detail::ByteSet *set_ = nullptr;  // a set of many bytes, else null
+        const char *field_ = nullptr, *stop_ = nullptr, *end_ = nullptr;
+        std::size_t left_ = 0;  // splits left to make
+        char one_ = '\0';       // the one delimiter, unless the set has none or many
+        bool done_ = true;      // past the last field
+    };
+    using const_iterator = iterator;
+    using value_type = std::string_view;
+
+    // No fields: a null string or delimiter set.
+    SplitAll() noexcept = default;
+    template <typename Delims>
+    SplitAll(Text text, const Delims &delims, std::size_t max) noexcept
+        : text_(std::move(text)), set_(delims), max_(max), null_(false)
+    {
+    }
+
+    iterator begin() const & noexcept KAVO_DETAIL_LIFETIMEBOUND
+    {
+        return null_ ? iterator() : iterator(set_, text_, max_);
+    }
+    iterator end() const & noexcept KAVO_DETAIL_LIFETIMEBOUND { return iterator(); }
+    iterator begin() const && = delete;  // name the range first, or loop over it
+    iterator end() const && = delete;    // name the range first, or loop over it
+
+    // The fields in a container of views or strings, as in
+    // kavo::split_all(line, ':').to<std::vector<std::string>>().
+    template <typename Container>
+    Container to() const &
+    {
+        return Container(begin(), end());
+    }
+    template <typename Container>
+    Container to() const &&
+    {
+        static_assert(!std::is_same_v<Text, std::string> ||
+                          !std::is_same_v<typename Container::value_type, std::string_view>,
+                      "kavo::split_all(...).to() of views would point into the string the range "
+                      "frees at the end of the statement: name the range, or take std::string");
+        return Container(begin(), end());
+    }
+
+private:
+    Text text_{};
+    detail::ByteSet set_;
+    std::size_t max_ = 0;
+    bool null_ = true;
+};
+
+// Every field of str between the bytes of delims, empty ones included: N
+// delimiters make N + 1 fields, "" is one empty field and a null string or
+// delimiter set none. At most max splits are made; the last field is then
+// the rest of str, delimiters and all. str is read to its size(), NULs
+// included, a C string to its terminator; delims is a set as split's is.
+template <typename Str, typename Delims>
+[[nodiscard]] SplitAll<std::string_view> split_all(
+    const Str &str, const Delims &delims,
+    std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
 {
-    static_assert(!detail::is_view<Str>,
-                  "kavo::split takes no std::string_view as its string, which has no terminator: "
-                  "write kavo::split(std::string(view), delim)");
-    static_assert(!detail::is_view<Delim>,
-                  "kavo::split takes no std::string_view as its delimiter, which has no "
-                  "terminator: write kavo::split(str, std::string(delim))");
-    return Fields();
+    KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
+    const auto text = detail::view_of(str);
+    if constexpr (!detail::never_a_set<Delims>) {
+        if (text && !detail::no_set(delims))
+            return {*text, delims, max};
+    }
+    return {};
 }
 
-template <typename Str, typename Delim, typename = detail::if_integer<Delim>, typename = void,
-          typename = void>
-Fields split(const Str &, const Delim &) noexcept
+// A std::string lvalue: the range reads its bytes, and clang sees that it
+// must not outlive them.
+template <typename Delims>
+[[nodiscard]] SplitAll<std::string_view> split_all(
+    const std::string &str KAVO_DETAIL_LIFETIMEBOUND, const Delims &delims,
+    std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
 {
-    static_assert(detail::always_false<Delim>,
-                  "kavo::split takes no integer as its delimiter, NULL and 0 among them: write a "
-                  "char, as in kavo::split(str, ';'), or a string, as in kavo::split(str, \";\")");
-    return Fields();
+    return split_all(std::string_view(str), delims, max);
 }
+
+// A temporary std::string is moved into the range, which keeps it: sound in
+// for (std::string_view f : kavo::split_all(read_line(), ':')).
+template <typename Delims>
+[[nodiscard]] SplitAll<std::string> split_all(
+    std::string &&str, const Delims &delims,
+    std::size_t max = std::numeric_limits<std::size_t>::max()) noexcept
+{
+    KAVO_DETAIL_REFUSE_INTEGER(Delims, "split_all");
+    if constexpr (!detail::never_a_set<Delims>) {
+        if (!detail::no_set(delims))
+            return {std::move(str), delims, max};
+    }
+    return {};
+}
+
+// A temporary const std::string cannot be moved, and a view of it would
+// dangle.
+template <typename Delims>
+void split_all(const std::string &&, const Delims &, std::size_t = 0) = delete;
 
 }  // namespace kavo
 
+#undef KAVO_DETAIL_REFUSE_VIEWS
+#undef KAVO_DETAIL_REFUSE_INTEGER
 #undef KAVO_DETAIL_LIFETIMEBOUND
 #undef KAVO_DETAIL_COLD
 #undef KAVO_DETAIL_INLINE
 #undef KAVO_DETAIL_EXPECT
-#undef KAVO_DETAIL_CHECKED
 
 #endif  // C++17
 #endif  // ZURE_STRING_HPP

@@ -3,6 +3,8 @@
 // iterator, table or reference outlive the Fields where one statement shows
 // it: each MISUSE below returns one from the function whose Fields dies at
 // that return, and must draw clang's warning (made an error by the test).
+// So must a split_all range returned past the string it reads, or one of
+// its iterators past the range.
 // Without MISUSE, the sound spellings (views read while their Fields lives,
 // copies kept past it, a Fields handed over whole) must compile without a
 // warning. A view stored in a container and read after its Fields died is
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <zure_string.hpp>
@@ -46,6 +49,18 @@ std::size_t field_bytes(const std::string &line)
         total += field.size();
     const kavo::Fields &extended = kavo::split(line, ":");
     return total + extended[0].size() + extended.value().size() + (*extended)->size();
+}
+
+// A range over the caller's string may go back to the caller, and one that
+// keeps its string goes with it.
+kavo::SplitAll<std::string_view> all_fields_of(const std::string &line)
+{
+    return kavo::split_all(line, ':');
+}
+
+kavo::SplitAll<std::string> owned_fields_of(std::string line)
+{
+    return kavo::split_all(std::move(line), ':');
 }
 
 std::vector<std::string> copied_fields(const std::vector<std::string> &lines)
@@ -91,6 +106,23 @@ const kavo::Fields &fields_of(const std::string &line)
     const kavo::Fields fields = kavo::split(line, ':');
     return fields.value();
 }
+#elif MISUSE == 7
+kavo::SplitAll<std::string_view> all_fields_of()
+{
+    const std::string line = "a::ccc";
+    return kavo::split_all(line, ':');
+}
+#elif MISUSE == 8
+kavo::SplitAll<std::string_view> all_fields_of(std::string line)
+{
+    return kavo::split_all(line, ":", 1);
+}
+#elif MISUSE == 9
+kavo::SplitAll<std::string_view>::iterator first_of_all(const std::string &line)
+{
+    const auto fields = kavo::split_all(line, ':');
+    return fields.begin();
+}
 #endif
 
 }  // namespace
@@ -102,6 +134,10 @@ int main()
 #if !defined(MISUSE)
     total += first_field(line).size() + fields_of(line).size() + field_bytes(line) +
              copied_fields({line, line}).size();
+    for (std::string_view field : all_fields_of(line))
+        total += field.size();
+    for (std::string_view field : owned_fields_of(line))
+        total += field.size();
 #elif MISUSE == 1 || MISUSE == 5
     total += first_field(line).size();
 #elif MISUSE == 2
@@ -112,6 +148,12 @@ int main()
     total += field_table(line)[0][0] == 'a';
 #elif MISUSE == 6
     total += fields_of(line).size();
+#elif MISUSE == 7
+    total += all_fields_of().to<std::vector<std::string>>().size();
+#elif MISUSE == 8
+    total += all_fields_of(line).to<std::vector<std::string>>().size();
+#elif MISUSE == 9
+    total += (*first_of_all(line)).size();
 #endif
     return total == 0 ? EXIT_FAILURE : EXIT_SUCCESS;
 }

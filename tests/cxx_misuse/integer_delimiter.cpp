@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// field_count and split given an integer as the delimiter: NULL, 0 and a
+// field_count, split and split_all given an integer as the delimiter: NULL, 0 and a
 // byte's value such as 59 name no delimiter, and each MISUSE below must be
 // refused with the one message that says to write a char or a string, as
 // the first error rather than a page of failed overloads. Without MISUSE,
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <zure_string.hpp>
 
@@ -24,6 +26,11 @@ int main()
     total += kavo::field_count(str, ';').value_or(0) + kavo::field_count(str, '\0').value_or(0) +
              kavo::field_count(str, static_cast<char>(59)).value_or(0) +
              kavo::field_count(str, nullptr).value_or(0);
+    for (const char delim : {';', '\0', static_cast<char>(59)})
+        total += kavo::split_all(str, delim).to<std::vector<std::string>>().size();
+    total += kavo::split_all(str, "\x3b").to<std::vector<std::string>>().size() +
+             kavo::split_all(str, nullptr).to<std::vector<std::string>>().size() +
+             kavo::split_all(std::string(str), nullptr, 1).to<std::vector<std::string>>().size();
 #elif MISUSE == 1
     total += kavo::split(str, NULL).size();
 #elif MISUSE == 2
@@ -38,6 +45,12 @@ int main()
     total += kavo::field_count(str, 0).value_or(0);
 #elif MISUSE == 7
     total += kavo::field_count("a;b", 59L).value_or(0);
+#elif MISUSE == 8
+    total += kavo::split_all(str, NULL).to<std::vector<std::string>>().size();
+#elif MISUSE == 9
+    total += kavo::split_all(std::string(str), 0).to<std::vector<std::string>>().size();
+#elif MISUSE == 10
+    total += kavo::split_all(std::string_view(str), 59, 1).to<std::vector<std::string>>().size();
 #endif
     return total == 0 ? EXIT_FAILURE : EXIT_SUCCESS;
 }
