@@ -68,7 +68,10 @@ machine_state >"$logs/machine-before.txt" 2>&1
 # arguments. FIXTURES_REQUIRED names a stage whose build folder this one
 # runs again: it waits for that stage, and is skipped if it failed. A higher
 # COST starts first: the host's suite, which the cross suites wait for (to
-# take its packages), then the longest chain.
+# take its packages), then the longest chain. The instruction counts run
+# alone, last (PROCESSORS 2): their dozens of callgrind and qemu processes
+# at once starve a stage beside them (the static analysis took ten times as
+# long).
 if [ $quick -eq 1 ]; then
   stages=(
     "quick-host|COST 2|host test programs|quick_host"
@@ -89,7 +92,7 @@ else
     "arm64-max|COST 10 FIXTURES_REQUIRED arm64 RESOURCE_LOCK build/arm64|arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)|on_model arm64-max"
     "arm64-a53|COST 5 FIXTURES_REQUIRED arm64 RESOURCE_LOCK build/arm64|arm64 engine tests (qemu-aarch64, Cortex-A53)|on_model arm64-a53"
     "architectures|COST 300|suite on the six other architectures (qemu-user)|other_architectures"
-    "counts|COST 120|instruction counts against GLib at -O2, -Os and -O3 (qemu-user on ARM, callgrind on x86_64)|arm_counts"
+    "counts|COST 1 PROCESSORS 2|instruction counts against GLib at -O2, -Os and -O3 (qemu-user on ARM, callgrind on x86_64)|arm_counts"
   )
 fi
 for row in "${stages[@]}"; do
