@@ -23,6 +23,11 @@ jobs=1
 # Each architecture at the CPU model its test preset or the emulator picks
 # by default; a model for one architecture would fail every other.
 unset KAVO_QEMU_CPU
+# A test per program, not per case (tests/CMakeLists.txt): at one job per
+# architecture, a qemu-user start per case added a third to each suite's
+# time (s390x: 23 s against 16 s), and a failing case is still named in its
+# program's output.
+export KAVO_TEST_WHOLE_PROGRAMS=1
 all=(amd64 armhf arm64 i386 armel ppc64el s390x mips64el riscv64)
 architectures=("$@")
 [ $# -gt 0 ] || architectures=("${all[@]}")
