@@ -55,6 +55,14 @@ toolchain=(cmake ninja-build g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
 # the test locales; python3 for scripts/junit_failures.py, which shows a
 # failing stage's tests.
 test_programs=(googletest libgtest-dev locales python3)
+# The package that registers qemu-user with binfmt_misc, for the whole
+# machine, through binfmt-support: on Debian 12 the static emulators' own;
+# from Debian 13 on, qemu-user is static and the registration a package
+# of its own (qemu-user-static is only a transitional one there).
+case $(codename) in
+  bookworm) binfmt_qemu=(qemu-user-static) ;;
+  *)        binfmt_qemu=(qemu-user-binfmt) ;;
+esac
 packages=()
 for job in "$@"; do
   case $job in
@@ -94,7 +102,13 @@ for job in "$@"; do
                  libglib2.0-dev:armhf libglib2.0-dev:arm64
                  # The cross compilers of the architecture matrix.
                  g++-i686-linux-gnu g++-arm-linux-gnueabi g++-powerpc64le-linux-gnu
-                 g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu)
+                 g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu
+                 # The booted armhf lane (scripts/device_test.sh): a Debian
+                 # armhf root made by mmdebstrap, whose maintainer scripts
+                 # run under qemu-arm through binfmt_misc, written to an ext4
+                 # image by mke2fs, and booted by qemu-system-arm.
+                 qemu-system-arm qemu-utils binfmt-support mmdebstrap arch-test e2fsprogs
+                 "${binfmt_qemu[@]}")
       # Where that clang is the release's default, the unversioned names
       # too: the clang presets run by hand use them.
       case $(codename) in bookworm|trixie) packages+=(clang clang-tidy) ;; esac ;;
@@ -124,11 +138,40 @@ installed() {
                              END { exit !found }'
 }
 
+# The booted lane's root is made with qemu-arm registered in binfmt_misc.
+# binfmt-support imports the registration when installed and enables it
+# from its service at boot; on a machine whose init runs no services (a
+# container, a sandbox) that never happens, so the test job does what the
+# service would, once, and says so. It holds until the next reboot, and
+# `update-binfmts --disable qemu-arm` takes it back out.
+register_qemu_arm() {
+  case " $* " in *" test "*) ;; *) return 0 ;; esac
+  command -v update-binfmts >/dev/null || return 0
+  [ -e /usr/share/binfmts/qemu-arm ] || return 0
+  if [ -e /proc/sys/fs/binfmt_misc/qemu-arm ]; then
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "deps.sh: qemu-arm is not registered with binfmt_misc (the booted lane skips);" \
+         "register it with: sudo update-binfmts --enable qemu-arm" >&2
+    return 0
+  fi
+  echo "deps.sh: registering qemu-arm with binfmt_misc for the whole machine" \
+       "(update-binfmts --enable qemu-arm), as binfmt-support's service does at boot"
+  # Where the kernel has no binfmt_misc (or a container may not mount
+  # it), the lane says so and skips; the setup goes on.
+  update-binfmts --enable qemu-arm ||
+    echo "deps.sh: binfmt_misc refused the registration; the booted lane will skip" >&2
+}
+
 missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  register_qemu_arm "$@"
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages; install them with:" >&2
@@ -154,3 +197,4 @@ done
 # on a fresh machine.
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}"
+register_qemu_arm "$@"

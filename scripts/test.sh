@@ -265,6 +265,17 @@ on_model() {
   run ctest_reported --preset "$1" -j "$jobs" "${@:2}"
 }
 
+# The armhf build's test programs on a booted Cortex-A7 under
+# qemu-system-arm, with the log lines read from its journal and the
+# kernel's alignment counters (scripts/device_test.sh); its skip line says
+# why where it cannot run.
+device_lane() {
+  local status=0
+  run scripts/device_test.sh build/armhf || status=$?
+  [ $status -ne 77 ] || skip "$(sed -n 's/^device test: skipped: //p' "$logs/$slug.log" | tail -n 1)"
+  return $status
+}
+
 # The architectures whose suites run in no stage of their own.
 other_architectures() {
   run scripts/arch_matrix.sh i386 armel ppc64el s390x mips64el riscv64
@@ -314,6 +325,7 @@ emulated_lane() {
   fi
   stage "armhf suite (qemu-arm, Cortex-A7 with NEON)" suite armhf
   stage "armhf test programs (qemu-arm, Cortex-R5F without NEON: SIMD32)" on_model armhf-noneon
+  stage "armhf test programs on a booted Cortex-A7 (qemu-system-arm)" device_lane
   take_host_build
   stage "arm64 suite (qemu-aarch64, Cortex-A72)" suite arm64
   stage "arm64 test programs (qemu-aarch64 -cpu max, pointer authentication enforced)" on_model arm64-max
