@@ -29,7 +29,10 @@ usage: scripts/device_test.sh [--help] BUILD_DIR
   Older roots there are removed. Nothing else is written outside BUILD_DIR
   but in \$TMPDIR (/tmp unless set): the root while it is made, and the
   guest's writes to its disk, which are thrown away.
-  KAVO_DEVICE_TIMEOUT  seconds the booted guest may take, 100 unless set
+  KAVO_DEVICE_TIMEOUT      seconds the booted guest may take, 100 unless set
+  KAVO_DEVICE_KERNEL_ARGS  more of the guest kernel's command line: with
+                           "systemd.show_status=1 loglevel=7", the console
+                           log (BUILD_DIR/device-test/console.log) shows the boot
 EOF
 }
 
@@ -133,16 +136,17 @@ RUN
 [Unit]
 Description=The device lane's job
 After=local-fs.target systemd-journald.service
+SuccessAction=poweroff-immediate
+FailureAction=poweroff-immediate
 [Service]
 Type=oneshot
 ExecStart=/usr/local/sbin/kavo-device-run
 StandardOutput=journal+console
 StandardError=journal+console
-SuccessAction=poweroff-immediate
-FailureAction=poweroff-immediate
 [Install]
 WantedBy=multi-user.target
 UNIT
+  mkdir -p "$root/etc/systemd/system/multi-user.target.wants"
   ln -sf /etc/systemd/system/kavo-device-run.service \
     "$root/etc/systemd/system/multi-user.target.wants/kavo-device-run.service"
   # Nothing else that a boot would start and the job does not need.
@@ -208,7 +212,7 @@ make_root() {
   cp "$work"/root/boot/initrd.img-* "$work/initrd.img"
   local size_mb
   size_mb=$(( $(du -sm "$work/root" | cut -f1) + 256 ))
-  mke2fs -q -t ext4 -L kavo-device -d "$work/root" "$work/root.img" "${size_mb}M"
+  mke2fs -q -t ext4 -L kavo-device -d "$work/root" "$work/root.img" "${size_mb}M" >/dev/null
   rm -rf "$work/root"
   recipe >"$work/recipe"
   rm -rf "$root_dir"
@@ -272,12 +276,19 @@ KAVO_BUILD_DIR="$build_dir"
 EOF
 
 console=$job/console.log
+# systemd starts the job and what it needs (sysinit.target: the journal,
+# the disk), not a multi-user boot. udev's coldplug is left out: the
+# initrd has loaded the virtio, ext4 and 9p modules, which is all the job
+# uses, and the coldplug is the longest step of the boot.
+kernel_args="console=ttyAMA0 root=/dev/vda rw fsck.mode=skip panic=-1 quiet loglevel=4
+ systemd.unit=kavo-device-run.service systemd.mask=systemd-udev-trigger.service"
+kernel_args=${kernel_args//$'\n'/}
 started=$SECONDS
 status=0
 timeout --kill-after=5 "$timeout_seconds" \
-  qemu-system-arm -M virt -cpu cortex-a7 -smp 2 -m 512M -nographic -no-reboot \
+  qemu-system-arm -M virt -cpu cortex-a7 -smp 2 -m 512M -no-reboot \
     -kernel "$root_dir/vmlinuz" -initrd "$root_dir/initrd.img" \
-    -append "console=ttyAMA0 root=/dev/vda rw fsck.mode=skip panic=-1 quiet loglevel=4" \
+    -append "$kernel_args ${KAVO_DEVICE_KERNEL_ARGS:-}" \
     -drive "file=$root_dir/root.img,format=raw,if=none,id=root,snapshot=on" \
     -device virtio-blk-device,drive=root \
     -fsdev "local,id=job,path=$job,security_model=none" -device virtio-9p-device,fsdev=job,mount_tag=kavo-job \

@@ -24,8 +24,9 @@ fail() {
 
 # The build's test commands run their programs through cmake/qemu-run,
 # which hands them to qemu-arm with the cross root's loader: here they run
-# natively, on the root's own C library, as on a device.
-shim=/run/kavo-shim
+# natively, on the root's own C library, as on a device. On the root's
+# disk, whose writes the host throws away: /run is mounted noexec.
+shim=/usr/local/lib/kavo-shim
 mkdir -p "$shim"
 cat >"$shim/qemu-arm" <<'SHIM'
 #!/bin/sh
