@@ -105,7 +105,8 @@ for job in "$@"; do
                  g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu
                  # The booted armhf lane (scripts/device_test.sh): a Debian
                  # armhf root made by mmdebstrap, whose maintainer scripts
-                 # run under qemu-arm through binfmt_misc, written to an ext4
+                 # run under qemu-arm through binfmt_misc (arch-test is
+                 # mmdebstrap's check that they can), written to an ext4
                  # image by mke2fs, and booted by qemu-system-arm.
                  qemu-system-arm qemu-utils binfmt-support mmdebstrap arch-test e2fsprogs
                  "${binfmt_qemu[@]}")
@@ -139,29 +140,36 @@ installed() {
 }
 
 # The booted lane's root is made with qemu-arm registered in binfmt_misc.
-# binfmt-support imports the registration when installed and enables it
-# from its service at boot; on a machine whose init runs no services (a
-# container, a sandbox) that never happens, so the test job does what the
-# service would, once, and says so. It holds until the next reboot, and
-# `update-binfmts --disable qemu-arm` takes it back out.
+# The registration's package hands it to binfmt-support (update-binfmts)
+# or to systemd-binfmt (/usr/lib/binfmt.d), whose services enable it at
+# boot; on a machine whose init runs no services (a container, a sandbox)
+# that never happens, so the test job does what the service would, once,
+# and says so. It holds until the next reboot, and
+# `update-binfmts --disable qemu-arm` (or `echo -1 >
+# /proc/sys/fs/binfmt_misc/qemu-arm`) takes it back out. Where the kernel
+# has no binfmt_misc, or a container may not mount it, the lane says so
+# and skips; the setup goes on.
 register_qemu_arm() {
   case " $* " in *" test "*) ;; *) return 0 ;; esac
-  command -v update-binfmts >/dev/null || return 0
-  [ -e /usr/share/binfmts/qemu-arm ] || return 0
-  if [ -e /proc/sys/fs/binfmt_misc/qemu-arm ]; then
+  local entry=/proc/sys/fs/binfmt_misc/qemu-arm systemd_entry=/usr/lib/binfmt.d/qemu-arm.conf
+  [ -e $entry ] && head -n 1 $entry | grep -qx enabled && return 0
+  # As another user the lane skips anyway, saying why.
+  [ "$(id -u)" -eq 0 ] || return 0
+  if command -v update-binfmts >/dev/null && [ -e /usr/share/binfmts/qemu-arm ]; then
+    echo "deps.sh: registering qemu-arm with binfmt_misc for the whole machine" \
+         "(update-binfmts --enable qemu-arm), as binfmt-support's service does at boot"
+    update-binfmts --enable qemu-arm && return 0
+  elif [ -e $systemd_entry ]; then
+    echo "deps.sh: registering qemu-arm with binfmt_misc for the whole machine" \
+         "($systemd_entry), as systemd-binfmt does at boot"
+    { mountpoint -q /proc/sys/fs/binfmt_misc ||
+        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc; } 2>/dev/null &&
+      { [ -e $entry ] || grep -v '^[#;]' $systemd_entry >/proc/sys/fs/binfmt_misc/register; } &&
+      { head -n 1 $entry | grep -qx enabled || echo 1 >$entry; } && return 0
+  else
     return 0
   fi
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "deps.sh: qemu-arm is not registered with binfmt_misc (the booted lane skips);" \
-         "register it with: sudo update-binfmts --enable qemu-arm" >&2
-    return 0
-  fi
-  echo "deps.sh: registering qemu-arm with binfmt_misc for the whole machine" \
-       "(update-binfmts --enable qemu-arm), as binfmt-support's service does at boot"
-  # Where the kernel has no binfmt_misc (or a container may not mount
-  # it), the lane says so and skips; the setup goes on.
-  update-binfmts --enable qemu-arm ||
-    echo "deps.sh: binfmt_misc refused the registration; the booted lane will skip" >&2
+  echo "deps.sh: binfmt_misc refused the registration; the booted lane will skip" >&2
 }
 
 missing=()
