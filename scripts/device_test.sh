@@ -5,6 +5,8 @@
 # it, with a real kernel, init and journal; see usage() and
 # docs/cross-development.md.
 set -euo pipefail
+# sort and join read the package lists in one collation.
+export LC_ALL=C
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
@@ -29,7 +31,7 @@ usage: scripts/device_test.sh [--help] BUILD_DIR
   Older roots there are removed. Nothing else is written outside BUILD_DIR
   but in \$TMPDIR (/tmp unless set): the root while it is made, and the
   guest's writes to its disk, which are thrown away.
-  KAVO_DEVICE_TIMEOUT      seconds the booted guest may take, 100 unless set
+  KAVO_DEVICE_TIMEOUT      seconds the booted guest may take, 150 unless set
   KAVO_DEVICE_KERNEL_ARGS  more of the guest kernel's command line: with
                            "systemd.show_status=1 loglevel=7", the console
                            log (BUILD_DIR/device-test/console.log) shows the boot
@@ -45,7 +47,7 @@ esac
 build_dir=$(cd "$1" && pwd)
 results=$build_dir/device-test
 cache=${KAVO_DEVICE_ROOT_CACHE:-/var/cache/kavo-device-roots}
-timeout_seconds=${KAVO_DEVICE_TIMEOUT:-100}
+timeout_seconds=${KAVO_DEVICE_TIMEOUT:-150}
 export TMPDIR=${TMPDIR:-/tmp}
 
 skip() {
@@ -228,6 +230,11 @@ make_root() {
   echo "device test: root made in $((SECONDS - start)) s"
 }
 
+# One run at a time looks at the cache and makes a root; the guests boot
+# from it side by side, each writing to a snapshot of its own.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
 if [ ! -f "$root_dir/root.img" ]; then
   if compgen -G "$cache/$suite-armhf-*/root.img" >/dev/null; then
     make_root "its recipe changed"
@@ -245,6 +252,9 @@ else
     fi
   fi
 fi
+
+flock -u 9
+exec 9>&-
 
 # The job: a folder of its own shared with the guest, the guest's script
 # and what it brings back there; then copied to the build folder.
