@@ -64,7 +64,7 @@ cache_value() {
 }
 [ "$(basename "$(cache_value CMAKE_TOOLCHAIN_FILE)")" = arm-linux-gnueabihf.cmake ] ||
   { echo "device_test.sh: $build_dir is not an armhf build" >&2; exit 2; }
-[ -x "$build_dir/tests/engine_info" ] && [ -x "$build_dir/tests/device_log_probe" ] ||
+{ [ -x "$build_dir/tests/engine_info" ] && [ -x "$build_dir/tests/device_log_probe" ]; } ||
   { echo "device_test.sh: $build_dir has no test programs: build it with -DKAVO_BUILD_TESTS=ON" >&2; exit 2; }
 build_source=$(cache_value CMAKE_HOME_DIRECTORY)
 
@@ -72,7 +72,7 @@ build_source=$(cache_value CMAKE_HOME_DIRECTORY)
 # scripts run as armhf programs, through the host's binfmt_misc.
 [ "$(id -u)" -eq 0 ] || skip "making the armhf root needs root"
 [ -d /proc/sys/fs/binfmt_misc ] || skip "this kernel has no binfmt_misc"
-[ -r /proc/sys/fs/binfmt_misc/qemu-arm ] && head -n 1 /proc/sys/fs/binfmt_misc/qemu-arm | grep -qx enabled ||
+{ [ -r /proc/sys/fs/binfmt_misc/qemu-arm ] && head -n 1 /proc/sys/fs/binfmt_misc/qemu-arm | grep -qx enabled; } ||
   skip "qemu-arm is not registered with binfmt_misc (scripts/deps.sh test registers it)"
 for program in qemu-system-arm mmdebstrap mke2fs apt-get; do
   command -v "$program" >/dev/null || skip "no $program (scripts/deps.sh test installs it)"
@@ -80,6 +80,7 @@ done
 
 # The root's release is the host's: the cross compilers link against the
 # host's armhf C library and C++ runtime, which the root must match.
+# shellcheck source=/dev/null
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || fail "no release codename in /etc/os-release"
 
@@ -98,6 +99,7 @@ essential_hook() {
   printf 'MODULES=list\nCOMPRESS=gzip\n' >"$root/etc/initramfs-tools/conf.d/kavo-device"
   {
     echo '#!/bin/sh'
+    # shellcheck disable=SC2016
     echo '[ "$1" = prereqs ] && exit 0'
     echo '. /usr/share/initramfs-tools/hook-functions'
     for module in $initrd_modules; do
@@ -273,7 +275,7 @@ add_share() {
 add_share "$build_source"
 add_share "$source_dir"
 add_share "$build_dir"
-share_list= qemu_shares=()
+share_list='' qemu_shares=()
 for index in "${!shares[@]}"; do
   share_list+=" kavo-share$index=${shares[$index]}"
   qemu_shares+=(-fsdev "local,id=share$index,path=${shares[$index]},security_model=none"
