@@ -31,7 +31,10 @@ usage: scripts/device_test.sh [--help] BUILD_DIR
   Older roots there are removed. Nothing else is written outside BUILD_DIR
   but in \$TMPDIR (/tmp unless set): the root while it is made, and the
   guest's writes to its disk, which are thrown away.
-  KAVO_DEVICE_TIMEOUT      seconds the booted guest may take, 150 unless set
+  KAVO_DEVICE_BOOT_TIMEOUT seconds the guest may take to come up and start
+                           its job, 60 unless set
+  KAVO_DEVICE_TIMEOUT      seconds the booted guest may take in all, 150
+                           unless set
   KAVO_DEVICE_KERNEL_ARGS  more of the guest kernel's command line: with
                            "systemd.show_status=1 loglevel=7", the console
                            log (BUILD_DIR/device-test/console.log) shows the boot
@@ -48,6 +51,7 @@ build_dir=$(cd "$1" && pwd)
 results=$build_dir/device-test
 cache=${KAVO_DEVICE_ROOT_CACHE:-/var/cache/kavo-device-roots}
 timeout_seconds=${KAVO_DEVICE_TIMEOUT:-150}
+boot_seconds=${KAVO_DEVICE_BOOT_TIMEOUT:-60}
 export TMPDIR=${TMPDIR:-/tmp}
 
 skip() {
@@ -297,6 +301,8 @@ kernel_args="console=ttyAMA0 root=/dev/vda rw fsck.mode=skip panic=-1 quiet logl
 kernel_args=${kernel_args//$'\n'/}
 started=$SECONDS
 status=0
+# Two bounds: the guest's job must start within boot_seconds (a boot
+# takes 20-35 s here), and the guest must be gone within timeout_seconds.
 timeout --kill-after=5 "$timeout_seconds" \
   qemu-system-arm -M virt -cpu cortex-a7 -smp 2 -m 512M -no-reboot \
     -kernel "$root_dir/vmlinuz" -initrd "$root_dir/initrd.img" \
@@ -305,17 +311,25 @@ timeout --kill-after=5 "$timeout_seconds" \
     -device virtio-blk-device,drive=root \
     -fsdev "local,id=job,path=$job,security_model=none" -device virtio-9p-device,fsdev=job,mount_tag=kavo-job \
     "${qemu_shares[@]}" \
-    -nic none -serial "file:$console" -monitor none -display none </dev/null >"$job/qemu.log" 2>&1 ||
-  status=$?
+    -nic none -serial "file:$console" -monitor none -display none </dev/null >"$job/qemu.log" 2>&1 &
+qemu=$!
+trap 'kill $qemu 2>/dev/null; rm -rf "$job"' EXIT
+while [ ! -f "$job/up" ] && kill -0 $qemu 2>/dev/null; do
+  if [ $((SECONDS - started)) -ge "$boot_seconds" ]; then
+    kill $qemu
+    break
+  fi
+  sleep 1
+done
+wait $qemu || status=$?
 seconds=$((SECONDS - started))
 
 rm -rf "$results"
 mkdir -p "$results"
 cp -r "$job"/. "$results"/
+[ -f "$job/up" ] || [ $seconds -lt "$boot_seconds" ] ||
+  fail "the guest did not come up within $boot_seconds s (console: $results/console.log)"
 if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-  if [ ! -f "$job/up" ]; then
-    fail "the guest did not come up within $timeout_seconds s (console: $results/console.log)"
-  fi
   fail "timed out after $timeout_seconds s (guest's log: $results/guest.log)"
 fi
 [ $status -eq 0 ] || fail "qemu-system-arm exited with $status ($results/qemu.log)"
