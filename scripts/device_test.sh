@@ -313,7 +313,7 @@ timeout --kill-after=5 "$timeout_seconds" \
     "${qemu_shares[@]}" \
     -nic none -serial "file:$console" -monitor none -display none </dev/null >"$job/qemu.log" 2>&1 &
 qemu=$!
-trap 'kill $qemu 2>/dev/null; rm -rf "$job"' EXIT
+trap 'kill $qemu 2>/dev/null || true; rm -rf "$job"' EXIT
 while [ ! -f "$job/up" ] && kill -0 $qemu 2>/dev/null; do
   if [ $((SECONDS - started)) -ge "$boot_seconds" ]; then
     kill $qemu
