@@ -272,6 +272,8 @@ on_model() {
 device_lane() {
   local status=0
   run scripts/device_test.sh build/armhf || status=$?
+  # The guest's JUnit report, for the failing tests' output.
+  [ ! -f build/armhf/device-test/ctest.xml ] || reports+=("$PWD/build/armhf/device-test/ctest.xml")
   [ $status -ne 77 ] || skip "$(sed -n 's/^device test: skipped: //p' "$logs/$slug.log" | tail -n 1)"
   return $status
 }
