@@ -88,7 +88,8 @@ done
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || fail "no release codename in /etc/os-release"
 
-# What the guest boots. Each package's versions go into the cache key.
+# What the guest boots. The versions of every package the root holds are
+# held to the archive's at each run (archive_versions).
 root_packages=systemd-sysv,udev,kmod,procps,linux-image-armmp,cmake
 # The initrd holds only what mounting the disk and the shares takes: with
 # Debian's MODULES=most, mkinitramfs under qemu-user takes 12 minutes.
