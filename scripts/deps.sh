@@ -55,6 +55,14 @@ toolchain=(cmake ninja-build g++ gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf
 # the test locales; python3 for scripts/junit_failures.py, which shows a
 # failing stage's tests.
 test_programs=(googletest libgtest-dev locales python3)
+# The package that registers qemu-user with binfmt_misc, for the whole
+# machine, through binfmt-support: on Debian 12 the static emulators' own;
+# from Debian 13 on, qemu-user is static and the registration a package
+# of its own (qemu-user-static is only a transitional one there).
+case $(codename) in
+  bookworm) binfmt_qemu=(qemu-user-static) ;;
+  *)        binfmt_qemu=(qemu-user-binfmt) ;;
+esac
 packages=()
 for job in "$@"; do
   case $job in
@@ -94,7 +102,14 @@ for job in "$@"; do
                  libglib2.0-dev:armhf libglib2.0-dev:arm64
                  # The cross compilers of the architecture matrix.
                  g++-i686-linux-gnu g++-arm-linux-gnueabi g++-powerpc64le-linux-gnu
-                 g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu)
+                 g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64 g++-riscv64-linux-gnu
+                 # The booted armhf lane (scripts/device_test.sh): a Debian
+                 # armhf root made by mmdebstrap, whose maintainer scripts
+                 # run under qemu-arm through binfmt_misc (arch-test is
+                 # mmdebstrap's check that they can), written to an ext4
+                 # image by mke2fs, and booted by qemu-system-arm.
+                 qemu-system-arm qemu-utils binfmt-support mmdebstrap arch-test e2fsprogs
+                 "${binfmt_qemu[@]}")
       # Where that clang is the release's default, the unversioned names
       # too: the clang presets run by hand use them.
       case $(codename) in bookworm|trixie) packages+=(clang clang-tidy) ;; esac ;;
@@ -124,11 +139,47 @@ installed() {
                              END { exit !found }'
 }
 
+# The booted lane's root is made with qemu-arm registered in binfmt_misc.
+# The registration's package hands it to binfmt-support (update-binfmts)
+# or to systemd-binfmt (/usr/lib/binfmt.d), whose services enable it at
+# boot; on a machine whose init runs no services (a container, a sandbox)
+# that never happens, so the test job does what the service would, once,
+# and says so. It holds until the next reboot, and
+# `update-binfmts --disable qemu-arm` (or `echo -1 >
+# /proc/sys/fs/binfmt_misc/qemu-arm`) takes it back out. Where the kernel
+# has no binfmt_misc, or a container may not mount it, the lane says so
+# and skips; the setup goes on.
+register_qemu_arm() {
+  case " $* " in *" test "*) ;; *) return 0 ;; esac
+  local entry=/proc/sys/fs/binfmt_misc/qemu-arm systemd_entry=/usr/lib/binfmt.d/qemu-arm.conf
+  [ -e $entry ] && head -n 1 $entry | grep -qx enabled && return 0
+  # As another user the lane skips anyway, saying why.
+  [ "$(id -u)" -eq 0 ] || return 0
+  if command -v update-binfmts >/dev/null && [ -e /usr/share/binfmts/qemu-arm ]; then
+    echo "deps.sh: registering qemu-arm with binfmt_misc for the whole machine" \
+         "(update-binfmts --enable qemu-arm), as binfmt-support's service does at boot"
+    update-binfmts --enable qemu-arm && return 0
+  elif [ -e $systemd_entry ]; then
+    echo "deps.sh: registering qemu-arm with binfmt_misc for the whole machine" \
+         "($systemd_entry), as systemd-binfmt does at boot"
+    { mountpoint -q /proc/sys/fs/binfmt_misc ||
+        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc; } 2>/dev/null &&
+      { [ -e $entry ] || grep -v '^[#;]' $systemd_entry >/proc/sys/fs/binfmt_misc/register; } &&
+      { head -n 1 $entry | grep -qx enabled || echo 1 >$entry; } && return 0
+  else
+    return 0
+  fi
+  echo "deps.sh: binfmt_misc refused the registration; the booted lane will skip" >&2
+}
+
 missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  register_qemu_arm "$@"
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages; install them with:" >&2
@@ -154,3 +205,4 @@ done
 # on a fresh machine.
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}"
+register_qemu_arm "$@"

@@ -133,6 +133,19 @@ on_model() {
   run ctest_reported --preset "$1" -j "$jobs" "${@:2}"
 }
 
+# The armhf build's test programs on a booted Cortex-A7 under
+# qemu-system-arm, with the log lines read from its journal and the
+# kernel's alignment counters (scripts/device_test.sh); its skip line says
+# why where it cannot run.
+device_lane() {
+  local status=0
+  run scripts/device_test.sh build/armhf || status=$?
+  # The guest's JUnit report, for the failing tests' output.
+  [ ! -f build/armhf/device-test/ctest.xml ] || reports+=("$PWD/build/armhf/device-test/ctest.xml")
+  [ $status -ne 77 ] || skip "$(sed -n 's/^device test: skipped: //p' "$logs/$slug.log" | tail -n 1)"
+  return $status
+}
+
 # The architectures whose suites run in no stage of their own.
 other_architectures() {
   run scripts/arch_matrix.sh i386 armel ppc64el s390x mips64el riscv64

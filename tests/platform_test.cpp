@@ -204,12 +204,14 @@ TEST(SnprintfS, ReadsNoFurtherThanTheLimitNeeds)
 }
 
 // The priority word of every call, facility and level together, by the
-// documented mapping: RIZ_SysLog passes LOG_ALERT..LOG_DEBUG with LOG_USER
-// and anything else (LOG_EMERG, negative, above LOG_DEBUG, a facility given
-// with a level) as LOG_USER | LOG_ERR; RIZ_LogWrite logs at LOG_ERR on
-// LOG_USER for channel 0 and any channel outside 1..8, which are LOG_LOCAL0
-// to LOG_LOCAL7. The C library would put the openlog facility into a word
-// without one, hiding a dropped LOG_USER from anything that reads the log.
+// documented mapping: RIZ_SysLog passes LOG_ALERT..LOG_DEBUG alone and
+// anything else (LOG_EMERG, negative, above LOG_DEBUG, a facility given
+// with a level) as LOG_ERR, leaving the facility to the program's openlog
+// (LOG_USER without one); RIZ_LogWrite logs at LOG_ERR, with the facility
+// LOG_LOCAL0 to LOG_LOCAL7 for channels 1..8 and the program's for channel
+// 0 and any channel outside 1..8. The word is read before the C library
+// puts in the openlog facility, so a facility the stand-in added where it
+// must not, or dropped where the channel names one, shows here.
 class SyslogWord : public ::testing::Test {
 protected:
     // Nothing reaches the system log: a wrong word might be LOG_EMERG, which
@@ -244,22 +246,22 @@ void expect_word(const char *call, int (*log)(int, const char *, ...), const Wor
 TEST_F(SyslogWord, EveryLevel)
 {
     const Word levels[] = {
-        {LOG_ALERT, LOG_USER | LOG_ALERT},
-        {LOG_CRIT, LOG_USER | LOG_CRIT},
-        {LOG_ERR, LOG_USER | LOG_ERR},
-        {LOG_WARNING, LOG_USER | LOG_WARNING},
-        {LOG_NOTICE, LOG_USER | LOG_NOTICE},
-        {LOG_INFO, LOG_USER | LOG_INFO},
-        {LOG_DEBUG, LOG_USER | LOG_DEBUG},
+        {LOG_ALERT, LOG_ALERT},
+        {LOG_CRIT, LOG_CRIT},
+        {LOG_ERR, LOG_ERR},
+        {LOG_WARNING, LOG_WARNING},
+        {LOG_NOTICE, LOG_NOTICE},
+        {LOG_INFO, LOG_INFO},
+        {LOG_DEBUG, LOG_DEBUG},
         // Not a level syslog may be given.
-        {LOG_EMERG, LOG_USER | LOG_ERR},
-        {-1, LOG_USER | LOG_ERR},
-        {INT_MIN, LOG_USER | LOG_ERR},
-        {LOG_DEBUG + 1, LOG_USER | LOG_ERR},
-        {INT_MAX, LOG_USER | LOG_ERR},
-        {LOG_USER | LOG_INFO, LOG_USER | LOG_ERR},
-        {LOG_LOCAL0 | LOG_DEBUG, LOG_USER | LOG_ERR},
-        {LOG_LOCAL7 | LOG_ALERT, LOG_USER | LOG_ERR},
+        {LOG_EMERG, LOG_ERR},
+        {-1, LOG_ERR},
+        {INT_MIN, LOG_ERR},
+        {LOG_DEBUG + 1, LOG_ERR},
+        {INT_MAX, LOG_ERR},
+        {LOG_USER | LOG_INFO, LOG_ERR},
+        {LOG_LOCAL0 | LOG_DEBUG, LOG_ERR},
+        {LOG_LOCAL7 | LOG_ALERT, LOG_ERR},
     };
     for (const Word &word : levels)
         expect_word("RIZ_SysLog", RIZ_SysLog, word);
@@ -268,7 +270,7 @@ TEST_F(SyslogWord, EveryLevel)
 TEST_F(SyslogWord, EveryChannel)
 {
     const Word channels[] = {
-        {KAVO_LOG_CHANNEL_DEFAULT, LOG_USER | LOG_ERR},
+        {KAVO_LOG_CHANNEL_DEFAULT, LOG_ERR},
         {1, LOG_LOCAL0 | LOG_ERR},
         {2, LOG_LOCAL1 | LOG_ERR},
         {3, LOG_LOCAL2 | LOG_ERR},
@@ -278,11 +280,11 @@ TEST_F(SyslogWord, EveryChannel)
         {7, LOG_LOCAL6 | LOG_ERR},
         {8, LOG_LOCAL7 | LOG_ERR},
         // Any other channel is channel 0.
-        {9, LOG_USER | LOG_ERR},
-        {-1, LOG_USER | LOG_ERR},
-        {INT_MIN, LOG_USER | LOG_ERR},
-        {INT_MAX, LOG_USER | LOG_ERR},
-        {LOG_LOCAL0, LOG_USER | LOG_ERR},
+        {9, LOG_ERR},
+        {-1, LOG_ERR},
+        {INT_MIN, LOG_ERR},
+        {INT_MAX, LOG_ERR},
+        {LOG_LOCAL0, LOG_ERR},
     };
     for (const Word &word : channels)
         expect_word("RIZ_LogWrite", RIZ_LogWrite, word);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# The README's two commands, scripts/build.sh and scripts/test.sh, read
-# their arguments before they do anything: --help (and -h) prints the usage
+# The README's two commands, scripts/build.sh and scripts/test.sh, and the
+# booted lane, scripts/device_test.sh, read their arguments before they do
+# anything: --help (and -h) prints the usage
 # on stdout and exits 0; an argument they do not know, or one too many,
 # prints the usage on stderr and exits 2. Either way nothing is installed
 # or built: the scripts run from a copy of scripts/, with every program
@@ -34,6 +35,11 @@ cases=(
   "test.sh|-h|0|stdout"
   "test.sh|--quik|2|stderr"
   "test.sh|--quick --quick|2|stderr"
+  "device_test.sh|--help|0|stdout"
+  "device_test.sh|-h|0|stdout"
+  "device_test.sh||2|stderr"
+  "device_test.sh|--quick|2|stderr"
+  "device_test.sh|build/armhf extra|2|stderr"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r script arguments expected channel <<<"$case"

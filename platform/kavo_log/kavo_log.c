@@ -14,13 +14,17 @@ static int sanitized_priority(int priority)
     return priority;
 }
 
+/* A priority word without facility bits takes the facility the program
+ * gave openlog(3), LOG_USER if it gave none (syslog(3)): the program, not
+ * the library, decides where its lines go. Only a channel of 1 to 8 names
+ * a facility of its own. */
 static int channel_facility(int channel)
 {
     static const int local_facilities[] = {LOG_LOCAL0, LOG_LOCAL1, LOG_LOCAL2, LOG_LOCAL3,
                                            LOG_LOCAL4, LOG_LOCAL5, LOG_LOCAL6, LOG_LOCAL7};
     if (channel >= 1 && channel <= 8)
         return local_facilities[channel - 1];
-    return LOG_USER;
+    return 0;
 }
 
 /* The format comes from the callers' own printf-style arguments, which the
@@ -38,7 +42,7 @@ int RIZ_SysLog(int priority, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    int result = write_line(LOG_USER | sanitized_priority(priority), format, args);
+    int result = write_line(sanitized_priority(priority), format, args);
     va_end(args);
     return result;
 }

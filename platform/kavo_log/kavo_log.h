@@ -3,8 +3,9 @@
  * kavo_log.h - the product's log functions.
  *
  * Each call formats one line (printf rules) and hands it to the system log
- * with vsyslog(3), under the identity and options the program chose with
- * openlog(3), if any. The library never calls openlog or closelog itself.
+ * with vsyslog(3), under the identity, options and facility the program
+ * chose with openlog(3), if any (LOG_USER if none), unless a channel names
+ * a facility. The library never calls openlog or closelog itself.
  * Both functions are thread-safe, as vsyslog is.
  *
  * No line is ever sent at LOG_EMERG, which syslog daemons broadcast to every
@@ -30,7 +31,7 @@
 #endif
 
 /* Channels of RIZ_LogWrite. */
-#define KAVO_LOG_CHANNEL_DEFAULT 0 /* LOG_USER facility */
+#define KAVO_LOG_CHANNEL_DEFAULT 0 /* the program's facility (openlog), LOG_USER by default */
 /* Channels 1 to 8 map to the facilities LOG_LOCAL0 to LOG_LOCAL7; any other
  * channel is logged as channel 0. */
 
@@ -38,13 +39,15 @@
 extern "C" {
 #endif
 
-/* One line at the syslog level given (LOG_ERR is 3), facility LOG_USER. A
- * value that is not a level from LOG_ALERT to LOG_DEBUG (LOG_EMERG, a
- * facility, a negative number) is logged as LOG_ERR. */
+/* One line at the syslog level given (LOG_ERR is 3), under the program's
+ * facility (openlog), LOG_USER if it set none. A value that is not a level
+ * from LOG_ALERT to LOG_DEBUG (LOG_EMERG, a facility, a negative number) is
+ * logged as LOG_ERR. */
 KAVO_LOG_API int RIZ_SysLog(int priority, const char *format, ...) KAVO_LOG_NOEXCEPT
     KAVO_LOG_PRINTF(2, 3);
 
-/* One line on a channel (not a priority), at priority LOG_ERR. */
+/* One line on a channel (not a priority), at priority LOG_ERR: channels 1
+ * to 8 on LOG_LOCAL0 to LOG_LOCAL7, any other on the program's facility. */
 KAVO_LOG_API int RIZ_LogWrite(int channel, const char *format, ...) KAVO_LOG_NOEXCEPT
     KAVO_LOG_PRINTF(2, 3);
 
