@@ -102,6 +102,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# A root of its own, as a machine's is: what needs a mount point at / (a
+# mount namespace with private propagation) finds one.
+mount --bind "$root" "$root"
+mounted+=("$root")
 echo "--- unpacking $tarball into $root"
 tar -C "$root" --numeric-owner -xpf "$tarball"
 # Name resolution for apt inside the root: the host's.

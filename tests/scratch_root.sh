@@ -39,6 +39,9 @@ why_not() {
   command -v unshare >/dev/null || { echo "no unshare (util-linux)"; return; }
   grep -qw overlay /proc/filesystems 2>/dev/null || modprobe overlay 2>/dev/null ||
     grep -qw overlay /proc/filesystems 2>/dev/null || { echo "no overlayfs in the kernel"; return; }
+  # A chroot whose root is no mount point cannot keep its mounts private.
+  unshare --mount --propagation private true 2>/dev/null ||
+    { echo "no mount namespace with private mounts ($(unshare --mount --propagation private true 2>&1))"; return; }
 }
 reason=$(why_not)
 if [ $check -eq 1 ] || [ -n "$reason" ]; then
