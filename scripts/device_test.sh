@@ -198,6 +198,14 @@ archive_versions() {
     awk '/^[^ ]/ { name = $1; sub(/:$/, "", name) } $1 == "Candidate:" { print name, $2 }'
 }
 
+# Closes every descriptor above standard error in the calling (sub)shell.
+close_inherited_descriptors() {
+  local fd
+  for fd in $(ls /proc/$BASHPID/fd); do
+    [ "$fd" -le 2 ] || eval "exec $fd>&-"
+  done
+}
+
 make_root() {
   local work
   work=$(mktemp -d "$TMPDIR/kavo-device-root.XXXXXX")
@@ -212,9 +220,13 @@ make_root() {
       declare -f "$hook"; echo "$hook \"\$1\""; } >"$work/$hook"
     chmod 755 "$work/$hook"
   done
-  mmdebstrap --variant=apt --architectures=armhf --include="$root_packages" \
+  # Without the descriptors this script was handed (the test command's
+  # console and locks): mmdebstrap passes apt the next free one, and apt's
+  # hook, a /bin/sh line, names it; dash takes no descriptor above 9.
+  (close_inherited_descriptors
+   exec mmdebstrap --variant=apt --architectures=armhf --include="$root_packages" \
     --essential-hook="$work/essential_hook" --customize-hook="$work/customize_hook" \
-    "$suite" "$work/root" >"$work/mmdebstrap.log" 2>&1 ||
+    "$suite" "$work/root") >"$work/mmdebstrap.log" 2>&1 ||
     { tail -n 40 "$work/mmdebstrap.log"; fail "mmdebstrap could not make the root (above)"; }
   dpkg-query --admindir="$work/root/var/lib/dpkg" -W -f='${Package} ${Version}\n' | sort >"$work/packages"
   cp "$work"/root/boot/vmlinuz-* "$work/vmlinuz"

@@ -454,7 +454,10 @@ public:
     [[nodiscard]] char **release() noexcept { count_ = 0; return std::exchange(block_, nullptr); }
 
 private:
-    // A Fields or a const one, as the accessor naming it was called on.
+    // A Fields or a const one, as the accessor naming it was called on: a
+    // named one, since the accessors of a temporary are deleted, so the
+    // reference handed back is never a temporary's.
+    // NOLINTBEGIN(bugprone-return-const-ref-from-parameter)
     template <typename Self>
     KAVO_DETAIL_INLINE static Self &expect(Self &self, const char *accessor) noexcept
     {
@@ -469,6 +472,7 @@ private:
             detail::failed("value()", "the split failed");
         return self;
     }
+    // NOLINTEND(bugprone-return-const-ref-from-parameter)
 
     char **block_ = nullptr;
     uint32_t count_ = 0;
