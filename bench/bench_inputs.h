@@ -3,6 +3,8 @@
 #ifndef KAVO_BENCH_INPUTS_H
 #define KAVO_BENCH_INPUTS_H
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,16 @@
 #include <vector>
 
 namespace kavo_bench {
+
+// Fixed allocator thresholds: by default glibc moves its mmap threshold as
+// blocks come and go, so megabyte buffers are sometimes mapped afresh (and
+// page-faulted) on every round, depending on which benchmarks ran before.
+// Pinned, every contender's buffers come from the heap.
+inline void pin_allocator()
+{
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 struct SplitInput {
     const char *name;

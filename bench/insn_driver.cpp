@@ -8,7 +8,6 @@
 //
 // usage: insn_driver CASE CALLS        CASE as listed by: insn_driver list
 #include <glib.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -221,9 +220,7 @@ std::vector<Case> all_cases(const std::vector<SplitInput> &inputs, const std::st
 
 int main(int argc, char **argv)
 {
-    // Megabyte buffers come from the heap every call, as in string_bench.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    kavo_bench::pin_allocator();
     const std::vector<SplitInput> inputs = kavo_bench::split_inputs();
     const std::string trim_text = kavo_bench::padded(kEditorLength - 32);
     const std::string upper_text = kavo_bench::fields_text(kEditorLength, 8, " ");

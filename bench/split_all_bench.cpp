@@ -5,7 +5,6 @@
 // field and sums the sizes, so that none can skip the fields it makes; the
 // C split also builds its block, which is what it costs a caller.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +73,7 @@ void c_split(benchmark::State &state, const SplitInput *input)
 
 int main(int argc, char **argv)
 {
-    // As string_bench: megabyte blocks from the heap on every round.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    kavo_bench::pin_allocator();
     static const std::vector<SplitInput> inputs = kavo_bench::split_inputs();
     for (const auto &input : inputs) {
         const std::string name = input.name;

@@ -3,7 +3,6 @@
 // one-pass floor. bench/ratios.py turns the results into a ratio table.
 #include <benchmark/benchmark.h>
 #include <glib.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -151,12 +150,7 @@ void postfix_glib(benchmark::State &state, size_t length)
 
 int main(int argc, char **argv)
 {
-    // Fixed allocator thresholds: by default glibc moves its mmap threshold
-    // as blocks come and go, so megabyte buffers are sometimes mapped afresh
-    // (and page-faulted) on every round, depending on which benchmarks ran
-    // before. Pinned, every contender's buffers come from the heap.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    kavo_bench::pin_allocator();
     static const std::vector<SplitInput> inputs = kavo_bench::split_inputs();
     for (const auto &input : inputs) {
         const std::string name = input.name;
